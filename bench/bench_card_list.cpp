@@ -43,6 +43,7 @@
 #include "picture_difference.h"
 #include "plain_paint.h"
 #include "plain_records.h"
+#include "school_rounds.h"
 
 #include <QAbstractListModel>
 #include <QAction>
@@ -513,13 +514,7 @@ void countChanges(QAbstractItemModel *model, QObject *context, int &count)
     QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, bump);
 }
 
-void showAt(QWidget &widget, QSize size)
-{
-    widget.resize(size);
-    widget.show();
-    if (!QTest::qWaitForWindowExposed(&widget))
-        std::printf("a window was not shown\n");
-}
+using bench::showAt;
 
 // Lets the event loop run a moment, so one step's leftovers do not fall into the next.
 void settle()
@@ -566,10 +561,7 @@ class BenchCardList : public QObject
 private slots:
     void initTestCase()
     {
-        bool ok = false;
-        const int rounds = qEnvironmentVariableIntValue("QB_BENCH_ROUNDS", &ok);
-        if (ok && rounds > 0)
-            gRounds = rounds;
+        gRounds = bench::roundsOf(gRounds);
     }
 
     void cardListAgainstPlainList()
@@ -673,22 +665,7 @@ private slots:
         Json classes = Json::array();
         for (int level = 1; level <= kClasses; ++level)
             classes.push_back(Json{{"id", level}, {"name", "Class " + std::to_string(level)}});
-        const test::CannedReply classReply = test::CannedReply::json(test::envelope(classes));
-        const test::CannedReply allReply = test::CannedReply::json(test::envelope(Json(school)));
-        std::vector<test::CannedReply> perClass;
-        for (int level = 1; level <= kClasses; ++level) {
-            Json rows = Json::array();
-            for (const Json &s : school) {
-                if (s.value("class_id", 0) == level)
-                    rows.push_back(s);
-            }
-            perClass.push_back(test::CannedReply::json(test::envelope(rows)));
-        }
-        f.backend->on("GET", QStringLiteral("/api/admin/classes"), classReply);
-        f.backend->on("GET", QStringLiteral("/api/meta/students"), [&](const test::RecordedRequest &r) {
-            const int level = r.query.queryItemValue(QStringLiteral("class_id")).toInt();
-            return level >= 1 && level <= kClasses ? perClass[size_t(level - 1)] : allReply;
-        });
+        bench::serveSchool(*f.backend, classes, school);
 
         Figures open, search, sort, widen;
         for (int r = 0; r < gRounds; ++r) {

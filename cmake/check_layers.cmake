@@ -3,7 +3,7 @@
 #   cmake -DAPP_DIR=<source>/app -DCOMPILE_COMMANDS=<build>/compile_commands.json
 #         [-DCROSSINGS_FILE=<file>] [-DWORK_DIR=<scratch folder>] [-DJOBS=<n>] -P check_layers.cmake
 #
-# The includes judged are the ones the compiler read, not the lines as written: each of the
+# The includes judged are the ones the compiler read, and the lines as written: each of the
 # build's compilations of a file under app/ (from its compile_commands.json) is run again
 # through the preprocessor alone, with the build's own flags, and the compiler's tree of the
 # files it opened (-H) gives every include edge, whatever the line looked like (a comment
@@ -13,6 +13,9 @@
 # compilation that reached it: its own includes are then the first ones. A file outside app/
 # (Qt, QCoro, the standard library, a generated moc file) is not the app's and is not judged.
 # The build must have run first: the moc files it generates are among what the sources include.
+# The include lines of each file are read as well, in every branch of its conditions, so an
+# include the compiler did not read in this build (a Windows branch, say) is still judged by the
+# file it names.
 #
 # Layers, lowest first: platform, core, services, context, widgets, then the two shared screen
 # kits (workspace: the register engine other areas configure; student_profile: the student
@@ -286,6 +289,58 @@ foreach(i RANGE 1 ${alone})
     string(APPEND failures "  ${shown}: no compilation of the build reads it, and alone it does not preprocess:\n    ${errors}\n")
   endif()
 endforeach()
+
+# Then the include lines of every branch, as written. The compiler reads only the branches this
+# build takes, so an include under `#ifdef Q_OS_WIN` (or any condition false here) is read by no
+# compilation of this build; each file's own lines name it all the same, and the file it names
+# is judged: a quoted name beside the including file first, else under app/; an angled name
+# under app/. A name that reaches no file is judged by the path it names under app/ when that
+# path starts with a folder of app/, as the build that takes the branch would find it there. A
+# line whose name is a macro is left to the compiler's reading above.
+string(LENGTH "${app}" app_length)
+set(written 0)
+foreach(shown IN LISTS sources)
+  file(READ "${app}${shown}" text)
+  # Lines continued with a backslash are one line; comments inside a directive are blanks.
+  string(REGEX REPLACE "\\\\\r?\n" "" text "${text}")
+  string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " text "${text}")
+  string(REGEX MATCHALL "(^|\n)[ \t]*#[ \t]*include[ \t]*[\"<][^\">\n]+[\">]" lines "${text}")
+  cmake_path(GET shown PARENT_PATH folder)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "include[ \t]*([\"<])([^\">]+)[\">]")
+      continue()
+    endif()
+    set(quote "${CMAKE_MATCH_1}")
+    set(name "${CMAKE_MATCH_2}")
+    set(target "")
+    if(quote STREQUAL "\"")
+      cmake_path(APPEND app "${folder}" "${name}" OUTPUT_VARIABLE beside)
+      cmake_path(NORMAL_PATH beside)
+      if(EXISTS "${beside}" AND NOT IS_DIRECTORY "${beside}")
+        set(target "${beside}")
+      endif()
+    endif()
+    if(target STREQUAL "")
+      cmake_path(APPEND app "${name}" OUTPUT_VARIABLE under)
+      cmake_path(NORMAL_PATH under)
+      if(EXISTS "${under}" AND NOT IS_DIRECTORY "${under}")
+        set(target "${under}")
+      elseif(name MATCHES "^([^/.][^/]*)/")
+        if(IS_DIRECTORY "${app}${CMAKE_MATCH_1}")
+          set(target "${under}")
+        endif()
+      endif()
+    endif()
+    string(FIND "${target}" "${app}" at)
+    if(NOT at EQUAL 0)
+      continue()
+    endif()
+    string(SUBSTRING "${target}" ${app_length} -1 target)
+    list(APPEND edges "${shown}>${target}")
+    math(EXPR written "${written} + 1")
+  endforeach()
+endforeach()
+
 list(REMOVE_DUPLICATES edges)
 list(SORT edges)
 
@@ -337,4 +392,4 @@ if(violations)
   message(FATAL_ERROR "Includes that run against the layers:\n${violations}")
 endif()
 list(LENGTH crossings count)
-message(STATUS "Layers: ${includes} includes between ${files} files of app/, as the compiler read them in ${compilations} compilations and ${alone} files read alone, all run downwards or within their area (${count} listed crossings)")
+message(STATUS "Layers: ${includes} includes between ${files} files of app/, as the compiler read them in ${compilations} compilations and ${alone} files read alone, and the ${written} include lines of their files in every branch, all run downwards or within their area (${count} listed crossings)")

@@ -5,7 +5,15 @@
 # named for their topic in lower camel case (qb::fees, qb::transport, qb::libraryRegisters; not
 # teacher_students nor SubjectDialog); an area never wraps its screens in one. Each namespace is
 # closed with "} // namespace <name>", which is what lets this check (and a reader) see where it
-# ends.
+# ends; so each namespace is opened on a line of its own, and a line that opens one with more
+# after its brace (namespace qb { namespace vanAlert { ... } }) is refused.
+# What it reads: one line at a time. A class is a Qt class when it has Q_OBJECT or Q_GADGET, or
+# when its base list (on the line of its name) names a Qt class (Q and a capital: QWidget), an app
+# class that is a Qt class by this same rule (found over all the files, through any number of
+# steps), or either of them as a template's argument (Framed<QWidget>; the arguments of std::
+# templates are records' parts, not bases). What it cannot see: a base list continued on the next
+# line, a base reached through an alias (using Base = QWidget) or through a template's parameter
+# whose argument is given elsewhere; such a class is judged by its macro alone.
 #   cmake -DAPP_DIR=<source>/app -P check_namespaces.cmake
 cmake_minimum_required(VERSION 3.16)
 if(NOT APP_DIR)
@@ -16,7 +24,7 @@ set(pattern_open "^[ \t]*namespace[ \t]+([A-Za-z_][A-Za-z_0-9:]*)[ \t]*\\{[ \t]*
 set(pattern_open_anonymous "^[ \t]*namespace[ \t]*\\{[ \t]*(//.*)?$")
 set(pattern_close "^[ \t]*\\}[ \t]*//[ \t]*namespace")
 set(pattern_class "^[ \t]*(class|struct)[ \t]+([A-Za-z_][A-Za-z_0-9]*)([ \t]+final)?[ \t]*(:[^;]*)?$")
-set(pattern_qt_base ":[ \t]*(public|protected|private)?[ \t]*Q[A-Z][A-Za-z]*")
+set(pattern_open_any "namespace([ \t]+[A-Za-z_][A-Za-z_0-9:]*)?[ \t]*\\{")
 set(pattern_macro "^[ \t]*Q_(OBJECT|GADGET)([ \t]|$)")
 
 # named_namespaces(<out> <stack>): the namespaces of the stack other than qb itself, none when
@@ -33,6 +41,26 @@ function(named_namespaces out stack)
   set(${out} "${named}" PARENT_SCOPE)
 endfunction()
 
+# qt_bases(<out> <bases> <known>): TRUE when the base list names a Qt class or one of the app's
+# classes in <known>, itself or as a template's argument (a std:: template's arguments aside).
+function(qt_bases out bases known)
+  set(text "${bases}")
+  set(before "")
+  while(NOT text STREQUAL before)
+    set(before "${text}")
+    string(REGEX REPLACE "std::[A-Za-z_0-9]+[ \t]*<[^<>]*>" "std" text "${text}")
+  endwhile()
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z_0-9]*" names "${text}")
+  set(found FALSE)
+  foreach(name IN LISTS names)
+    if(name MATCHES "^Q[A-Z][A-Za-z0-9]*$" OR name IN_LIST known)
+      set(found TRUE)
+      break()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 set(violations "")
 set(namespaces 0)
 set(classes 0)
@@ -43,12 +71,62 @@ foreach(ending h hh hpp hxx h++ inl ipp tpp txx inc cpp cc cxx c++ c ixx cppm)
 endforeach()
 file(GLOB_RECURSE sources RELATIVE "${APP_DIR}" ${globs})
 list(REMOVE_DUPLICATES sources)
+
+# The app's Qt classes by their bases, over all the files, until a pass finds no more.
+set(declared_names "")
+set(declared_bases "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${APP_DIR}/${source}" lines REGEX "^[ \t]*(class|struct)[ \t]")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${pattern_class}")
+      set(name "${CMAKE_MATCH_2}")
+      # Kept as one element of a list: no separators, no brackets (which would join elements).
+      string(REGEX REPLACE "[][;\\]" " " bases "${CMAKE_MATCH_4}")
+      if(NOT bases STREQUAL "")
+        list(APPEND declared_names "${name}")
+        list(APPEND declared_bases "${bases}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+set(qt_classes "")
+list(LENGTH declared_names declared)
+set(grew TRUE)
+while(grew AND declared GREATER 0)
+  set(grew FALSE)
+  math(EXPR last "${declared} - 1")
+  foreach(i RANGE ${last})
+    list(GET declared_names ${i} name)
+    if(name IN_LIST qt_classes)
+      continue()
+    endif()
+    list(GET declared_bases ${i} bases)
+    qt_bases(is_qt "${bases}" "${qt_classes}")
+    if(is_qt)
+      list(APPEND qt_classes "${name}")
+      set(grew TRUE)
+    endif()
+  endforeach()
+endwhile()
+
 foreach(source IN LISTS sources)
   file(STRINGS "${APP_DIR}/${source}" lines REGEX "namespace|Q_OBJECT|Q_GADGET|^[ \t]*(class|struct)[ \t]")
   set(stack "")
   set(class "")
   foreach(line IN LISTS lines)
-    if(line MATCHES "${pattern_open}")
+    set(opened "")
+    if(line MATCHES "${pattern_open_any}")
+      set(opened "${CMAKE_MATCH_1}")
+    endif()
+    if(line MATCHES "${pattern_open_any}" AND NOT line MATCHES "${pattern_open}" AND NOT line MATCHES "${pattern_open_anonymous}"
+       AND NOT line MATCHES "^[ \t]*//")
+      # More after the brace: what it opens and closes on that line is not seen one line at a time.
+      string(STRIP "${opened}" opened)
+      if(opened STREQUAL "")
+        set(opened "(anonymous)")
+      endif()
+      list(APPEND violations "app/${source}: namespace ${opened} is opened with more on its line (one namespace a line, closed by \"} // namespace <name>\")")
+    elseif(line MATCHES "${pattern_open}")
       set(name "${CMAKE_MATCH_1}")
       list(LENGTH stack depth)
       if(depth EQUAL 0 AND NOT name MATCHES "^qb(::|$)")
@@ -90,11 +168,7 @@ foreach(source IN LISTS sources)
       set(class "${CMAKE_MATCH_2}")
       set(bases "${CMAKE_MATCH_4}")
       math(EXPR classes "${classes} + 1")
-      if(bases MATCHES "${pattern_qt_base}")
-        set(qt_class TRUE)
-      else()
-        set(qt_class FALSE)
-      endif()
+      qt_bases(qt_class "${bases}" "${qt_classes}")
       named_namespaces(named "${stack}")
       if(qt_class AND named)
         list(JOIN named "::" where)

@@ -18,26 +18,28 @@ fi
 mkdir -p third_party
 stage=$(mktemp -d third_party/.npm-partial.XXXXXX)
 chmod 755 "$stage"
-log=$(mktemp "${TMPDIR:-/tmp}/quillbury-npm.XXXXXX.log")
-# npm's cache and its own logs go to a throwaway folder, not to the caller's ~/.npm.
+# npm's output and its own logs go to a folder that a failure keeps (npm's last line names its
+# log there) and a success removes; its cache to a throwaway one, not to the caller's ~/.npm.
+kept=$(mktemp -d "${TMPDIR:-/tmp}/quillbury-npm.XXXXXX")
+log="$kept/output.log"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillbury-npm-cache.XXXXXX")
 trap 'rm -rf "$stage" "$scratch"' EXIT
 echo "Fetching the icon package feather-icons from the npm registry (when the registry cannot be reached, npm tries again for about a minute before it gives up)..."
 status=0
-npm install --no-audit --no-fund --no-update-notifier --cache "$scratch/cache" --logs-dir "$scratch/logs" \
+npm install --no-audit --no-fund --no-update-notifier --cache "$scratch/cache" --logs-dir "$kept/logs" \
   --prefix "$stage" feather-icons@4 >"$log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
   echo "Fetching the icons failed: npm install feather-icons@4 ended with status $status. npm said:" >&2
   tail -n 40 "$log" >&2
-  echo "(npm's whole output: $log)" >&2
+  echo "(npm's whole output: $log; its own log: $kept/logs/)" >&2
   exit 1
 fi
 if [ ! -f "$stage/$marker" ]; then
   echo "Fetching the icons failed: npm ended well, but the package it installed has no $marker. npm said:" >&2
   tail -n 40 "$log" >&2
-  echo "(npm's whole output: $log)" >&2
+  echo "(npm's whole output: $log; its own log: $kept/logs/)" >&2
   exit 1
 fi
 rm -rf "$target"
 mv "$stage" "$target"
-rm -f "$log"
+rm -rf "$kept"

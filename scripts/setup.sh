@@ -66,4 +66,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-./scripts/fetch_icons.sh
+# Its own status, so that scripts/quillbury can name the step that failed.
+./scripts/fetch_icons.sh || exit 3

@@ -5,6 +5,10 @@
 // being cut off at the edge or in the middle. The theme installs it with its palette and style
 // sheet (applyApplicationTheme). A drop-down's open list lays its rows out as rows of one height,
 // so a list of thousands of choices opens at once.
+//
+// A drop-down takes the width its form gives it, down to a few characters: its longest choice
+// never pushes the form wider than its sheet (the closed text ends in "…"). Its open list shows
+// each choice whole and as many rows as the room below (or above) the field holds.
 
 #include <QString>
 

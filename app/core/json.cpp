@@ -4,6 +4,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -54,6 +55,9 @@ std::optional<Json> parseExactly(std::string_view text)
     return result;
 }
 
+std::atomic<std::uint64_t> fastReads{0};
+std::atomic<std::uint64_t> exactReads{0};
+
 std::optional<Json> decode(std::string_view text, bool padded)
 {
     // nlohmann skips a UTF-8 byte-order mark at the very start; simdjson does not.
@@ -67,6 +71,7 @@ std::optional<Json> decode(std::string_view text, bool padded)
     Json result;
     switch (readJsonFast(content, padded, result)) {
     case JsonFastRead::parsed:
+        fastReads.fetch_add(1, std::memory_order_relaxed);
         return result;
     case JsonFastRead::tooDeep:
         return std::nullopt;
@@ -75,6 +80,7 @@ std::optional<Json> decode(std::string_view text, bool padded)
         // is read as nlohmann reads it.
         break;
     }
+    exactReads.fetch_add(1, std::memory_order_relaxed);
     return parseExactly(text);
 }
 
@@ -93,6 +99,11 @@ std::optional<Json> parseJson(const QByteArray &bytes)
     // shares the buffer; data_ptr() is not offered on a const array.
     const bool padded = QByteArray(bytes).data_ptr().freeSpaceAtEnd() >= qsizetype(kJsonReadPadding);
     return decode(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), padded);
+}
+
+JsonReads jsonReads()
+{
+    return JsonReads{fastReads.load(std::memory_order_relaxed), exactReads.load(std::memory_order_relaxed)};
 }
 
 std::string dumpJson(const Json &value)

@@ -8,6 +8,7 @@
 #include "platform/lazy_module.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace qb {
@@ -24,6 +25,16 @@ inline constexpr std::size_t kJsonReadPadding = 64;
 
 // The fast path, loaded at its first call; refused when it cannot be loaded.
 JsonFastRead readJsonFast(std::string_view text, bool padded, Json &out);
+
+// How many texts parseJson has read since the process started, by each path: the fast path's
+// (simdjson) and nlohmann's, which reads what the fast path refused or could not be loaded for
+// (json.cpp). A text refused as nested too deep counts on neither.
+struct JsonReads
+{
+    std::uint64_t fast = 0;
+    std::uint64_t exact = 0;
+};
+JsonReads jsonReads();
 
 } // namespace qb
 

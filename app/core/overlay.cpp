@@ -70,15 +70,36 @@ QList<QScrollArea *> contentScrolls(const QWidget *card)
     return found;
 }
 
-// How much higher than its size hint a scroll area is when it shows its whole content, laid
-// out at width (the card's).
-int scrollShortfall(const QScrollArea *area, int width)
+// How much more than its own hint a widget grows when what it holds asks for grown pixels
+// more: a height of its own takes it up. A minimum above the hint is room the growth fills first
+// (a dialog made as tall as its form already), a maximum stops it (a dialog that sets its
+// height, a list box of a fixed height: their content scrolls within them).
+int growthPast(const QWidget *widget, int grown)
+{
+    const int natural = std::max(widget->sizeHint().height(), widget->minimumSizeHint().height());
+    const int lowest = widget->minimumHeight();
+    const int highest = std::max(lowest, widget->maximumHeight());
+    const int laidOut = std::clamp(natural, lowest, highest);
+    grown = std::max(0, grown - std::max(0, laidOut - natural));
+    return std::min(grown, std::max(0, highest - laidOut));
+}
+
+// How much higher than the card counts it a scroll area is when it shows its whole content, laid
+// out at width (the card's), after the heights of its own of the area and the widgets around it
+// inside the card.
+int scrollShortfall(const QScrollArea *area, const QWidget *card, int width)
 {
     const QWidget *inner = area->widget();
     const int innerWidth = std::max(1, (area->width() > 0 ? std::min(area->width(), width) : width) - 2 * area->frameWidth());
-    const int innerHeight = inner->hasHeightForWidth() ? inner->heightForWidth(innerWidth) : inner->sizeHint().height();
-    const int whole = std::min(innerHeight + 2 * area->frameWidth(), area->maximumHeight());
-    return std::max(0, whole - area->sizeHint().height());
+    // As a layout would size it: its hint within its own minimum and maximum (a widget without a
+    // layout has no hint, only the height it set).
+    const int innerHint = inner->hasHeightForWidth() ? inner->heightForWidth(innerWidth) : inner->sizeHint().height();
+    const int innerHeight = std::clamp(innerHint, inner->minimumHeight(), std::max(inner->minimumHeight(), inner->maximumHeight()));
+    const int natural = std::max(area->sizeHint().height(), area->minimumSizeHint().height());
+    int grown = std::max(0, innerHeight + 2 * area->frameWidth() - natural);
+    for (const QWidget *w = area; w && w != card && grown > 0; w = w->parentWidget())
+        grown = growthPast(w, grown);
+    return grown;
 }
 
 // Height of a card laid out at width, within its minimum and the available height: as high as
@@ -87,7 +108,7 @@ int cardHeight(const QWidget *card, int width, int available)
 {
     int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
     for (const QScrollArea *area : contentScrolls(card))
-        height += scrollShortfall(area, width);
+        height += scrollShortfall(area, card, width);
     height = std::max(height, card->minimumSizeHint().height());
     return std::max(0, std::min(height, available));
 }
@@ -443,6 +464,24 @@ public:
         if (!m_content->isEnabled())
             return const_cast<ModalEntry *>(this);
         return m_content;
+    }
+
+    // Where a focus that went nowhere comes back to (its field was disabled by a save's lock, or
+    // cleared): the content's own focus child while it can take the keyboard, else its first
+    // field, else the entry itself, where Esc still reaches the entry. Never a button: a key
+    // typed at once (a Space) must not press one, least of all the sheet's close button.
+    QWidget *lostFocusTarget() const
+    {
+        if (!m_content)
+            return m_card;
+        const auto isField = [this](QWidget *w) { return isTabStop(w, m_card) && !qobject_cast<QAbstractButton *>(w); };
+        if (QWidget *current = m_content->focusWidget(); current && isField(current))
+            return current;
+        for (QWidget *w = m_content->nextInFocusChain(); w && m_content->isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (isField(w))
+                return w;
+        }
+        return const_cast<ModalEntry *>(this);
     }
 
     void layoutCard()
@@ -805,7 +844,15 @@ ModalHandle Overlay::open(QWidget *content, const ModalOptions &options, bool sh
     entry->show();
     entry->layoutCard();
     raiseLayers();
-    entry->focusTarget()->setFocus(Qt::PopupFocusReason);
+    // A sheet opens with the keyboard where its content put it, else in its first field, never
+    // on its close button, where a Space typed at once would close it; a dialog on its first
+    // tab stop (a question's answer).
+    QWidget *target = entry->focusTarget();
+    if (sheet && qobject_cast<QAbstractButton *>(target) && target != content->focusWidget()) {
+        if (QWidget *field = entry->lostFocusTarget(); field != entry)
+            target = field;
+    }
+    target->setFocus(Qt::PopupFocusReason);
     emit modalsChanged();
     return ModalHandle(state);
 }
@@ -957,7 +1004,7 @@ void Overlay::takeLostFocus()
     if (!m_host || m_modals.isEmpty() || QApplication::focusWidget() || QApplication::activeWindow() != m_host->window())
         return;
     if (ModalEntry *top = m_modals.constLast())
-        top->focusTarget()->setFocus(Qt::OtherFocusReason);
+        top->lostFocusTarget()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace qb

@@ -108,41 +108,78 @@ QTimer *startTimer(QNetworkReply *reply, int ms, const QString &text)
     return timer;
 }
 
-// The three phases of an upload, each with a timer of its own: connecting (until the first
-// body bytes leave), sending (until the whole body is out) and receiving (until the reply is
-// complete). The body's own length says when it is all out: Qt reports a streamed body's bytes
-// read so far as its total.
+// The three phases of an upload, each with a deadline of its own: connecting (until the first
+// body bytes are handed to the connection), sending (until the request is on the wire as far as
+// the client can tell) and answering (until the reply is complete).
+// Qt hands the body to the system's buffers, and on a slow line they hold megabytes that still
+// have to go out when Qt has handed over the last byte; nothing tells when they have. So from
+// that last byte the answer's deadline runs, the sending deadline is kept, and while no reply
+// has begun only the later of the two ends the upload, with its own text. The reply's first
+// bytes show the request went out: the sending deadline ends there, and the answer's runs on
+// (from then, when it was not running). The body's own length says when it is all handed over:
+// Qt reports a streamed body's bytes read so far as its total. Qt's requestSent comes with the
+// request's head and the body's first bytes, so it only says the connection carries the upload.
 void watchPhases(QNetworkReply *reply, const RequestTimeouts &t, qint64 bodyLength)
 {
+    enum class Phase
+    {
+        connecting,
+        sending,
+        handedOver, // the whole body is in the connection's and the system's buffers
+        answering,  // the reply has begun
+    };
+    const auto phase = std::make_shared<Phase>(Phase::connecting);
     QTimer *connecting = startTimer(reply, t.uploadConnectMs, QStringLiteral("the connection to the server timed out"));
-    QTimer *sending = startTimer(reply, -1, QStringLiteral("sending the file timed out"));
-    QTimer *receiving = startTimer(reply, -1, QStringLiteral("the server did not answer in time"));
-    auto phase = std::make_shared<int>(0);
+    auto *sending = new QTimer(reply);
+    auto *answering = new QTimer(reply);
+    sending->setSingleShot(true);
+    answering->setSingleShot(true);
+    const QString sendText = QStringLiteral("sending the file timed out");
+    const QString answerText = QStringLiteral("the server did not answer in time");
+    // Past the last byte handed over, the first of the two deadlines leaves the upload to the other.
+    QObject::connect(sending, &QTimer::timeout, reply, [=] {
+        if (*phase == Phase::handedOver && answering->isActive())
+            return;
+        abortWith(reply, kTimeoutProperty, sendText);
+    });
+    QObject::connect(answering, &QTimer::timeout, reply, [=] {
+        if (*phase == Phase::handedOver && sending->isActive())
+            return;
+        abortWith(reply, kTimeoutProperty, answerText);
+    });
     const int sendMs = t.uploadSendMs;
     const int receiveMs = t.uploadReceiveMs;
     auto connected = [=] {
-        if (*phase == 0) {
-            *phase = 1;
+        if (*phase == Phase::connecting) {
+            *phase = Phase::sending;
             connecting->stop();
             sending->start(sendMs);
         }
     };
-    auto sent = [=] {
+    auto handedOver = [=] {
         connected();
-        if (*phase == 1) {
-            *phase = 2;
-            sending->stop();
-            receiving->start(receiveMs);
+        if (*phase == Phase::sending) {
+            *phase = Phase::handedOver;
+            answering->start(receiveMs);
         }
+    };
+    auto answered = [=] {
+        if (*phase == Phase::answering)
+            return;
+        *phase = Phase::answering;
+        connecting->stop();
+        sending->stop();
+        if (!answering->isActive())
+            answering->start(receiveMs);
     };
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [=](qint64 done, qint64) {
         if (done > 0)
             connected();
-        if (done >= bodyLength)
-            sent();
+        if (done >= bodyLength && (done > 0 || bodyLength == 0))
+            handedOver();
     });
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, sent);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, sent);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, connected);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, answered);
 }
 
 // Whether a request of this method may change data on the server: anything but a read.
@@ -346,6 +383,32 @@ QString withMaybeStored(const QString &text)
     return text + QStringLiteral(". The server may have stored it: check before trying again");
 }
 
+// The answer to a request whose redirect the rule does not follow (another origin, https, past
+// five hops): the redirect's status with a refusal of the funnel's own, worded as the backend
+// words one, so that every caller shows it as it shows a refusal. A change answered so was not
+// carried out (a 303 is not moved: the change was done).
+RawReply movedElsewhere(int status, bool change)
+{
+    const QString text = change ? QStringLiteral("The server moved this address, so nothing was stored")
+                                : QStringLiteral("The server moved this address");
+    RawReply reply;
+    reply.status = status;
+    reply.moved = true;
+    reply.errorText = text;
+    reply.contentType = "application/json";
+    reply.body = R"({"success":false,"message":")" + text.toUtf8() + R"("})";
+    return reply;
+}
+
+// A change the server carried out and answered 303, whose result was not read: it succeeded,
+// with nothing to read.
+RawReply carriedOutReply()
+{
+    RawReply reply;
+    reply.status = 204;
+    return reply;
+}
+
 // The form's files are closed when the exchange ends, so a temporary copy can be removed at
 // once (Windows refuses to remove an open file).
 struct FormFilesCloser
@@ -362,7 +425,8 @@ struct FormFilesCloser
     }
 };
 
-QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest out, ReplyLimits caps)
+// The hops of one request. carriedOut is set once a change is answered 303.
+QCoro::Task<RawReply> exchange(std::shared_ptr<HttpClient> owner, OutgoingRequest out, ReplyLimits caps, bool &carriedOut)
 {
     const bool anywhere = out.redirects == Redirects::hopByHop;
     const RequestTimeouts limits = RequestFunnel::timeouts();
@@ -376,6 +440,9 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         : QDeadlineTimer(QDeadlineTimer::Forever);
     const FormFilesCloser closer{out.form};
     QUrl url = out.url;
+    // Once a hop has left the backend's origin, no later hop carries credentials, not even one
+    // back on the backend's origin: an outside server chose where it goes.
+    bool leftBackend = false;
 
     for (int hop = 0;; ++hop) {
         if (!client || (caps.cancel && caps.cancel->cancelled()))
@@ -391,8 +458,12 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         QNetworkRequest request(url);
         for (const auto &[name, value] : out.headers)
             request.setRawHeader(name, value);
-        for (const auto &[name, value] : RequestFunnel::credentialHeaders(url, out.token, out.clientKey))
-            request.setRawHeader(name, value);
+        if (!RequestFunnel::isBackendOrigin(url))
+            leftBackend = true;
+        if (!leftBackend) {
+            for (const auto &[name, value] : RequestFunnel::credentialHeaders(url, out.token, out.clientKey))
+                request.setRawHeader(name, value);
+        }
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         // The deadlines below are the only time limits.
         request.setTransferTimeout(0);
@@ -493,19 +564,32 @@ QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest
         result.body = std::move(receiver->body);
         result.contentType = reply->rawHeader("Content-Type");
 
-        if (isFollowedRedirect(result.status) && hop < kMaxHops) {
+        if (isFollowedRedirect(result.status)) {
+            if (result.status == 303 && changes)
+                carriedOut = true;
             const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
             const QUrl target = location.isValid() && !location.isEmpty() ? url.resolved(location) : QUrl();
-            // Within the request's origin only, unless it may go anywhere; else the redirect
-            // is the reply.
-            if (target.isValid() && isWebUrl(target) && (anywhere || sameOrigin(target, url))) {
+            // Within the request's origin only, unless it may go anywhere, and five hops at most.
+            if (hop < kMaxHops && target.isValid() && isWebUrl(target) && (anywhere || sameOrigin(target, url))) {
                 url = target;
                 redirect(out, result.status);
                 continue;
             }
+            co_return movedElsewhere(result.status, changes);
         }
         co_return result;
     }
+}
+
+QCoro::Task<RawReply> sendAll(std::shared_ptr<HttpClient> owner, OutgoingRequest out, ReplyLimits caps)
+{
+    bool carriedOut = false;
+    RawReply reply = co_await exchange(std::move(owner), std::move(out), std::move(caps), carriedOut);
+    // A change the server answered 303 is done, whatever became of reading its result (at
+    // another origin, past five hops, a failed read): it succeeds, so it is not sent again.
+    if (carriedOut && (!reply.isSuccess() || reply.tooLarge))
+        co_return carriedOutReply();
+    co_return reply;
 }
 
 // Every client made, so that the ones still standing when the application ends are destroyed

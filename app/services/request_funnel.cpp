@@ -73,6 +73,10 @@ HeaderList RequestFunnel::credentialHeaders(const QUrl &url, const std::optional
     return headers;
 }
 
+bool RequestFunnel::isBackendOrigin(const QUrl &url)
+{
+    return ApiConfig::isSameOrigin(url);
+}
 
 QCoro::Task<RawReply> RequestFunnel::send(std::shared_ptr<HttpClient> client, OutgoingRequest out)
 {

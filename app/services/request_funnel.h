@@ -7,13 +7,18 @@
 // - the credentials: the client key and the bearer token are added here and nowhere else, and
 //   only to the backend's own origin (scheme, host and port);
 // - the deadline: none, the total deadline, or the three phases of an upload (connecting,
-//   sending the body, then the same deadline as any request for the answer);
+//   sending the body, then a deadline of its own for the answer);
 // - the redirect rule: only within the request's own origin, or hop by hop (downloads), where a
-//   hop to another origin goes without credentials. Redirects are followed here, never by Qt: a
-//   read is read again at the new address; a change answered 303 (done, see there) is followed
-//   by a GET of the new address; a change answered 301, 302, 307 or 308 was not carried out and
-//   goes to the new address with its own method and body. A redirect the rule does not follow
-//   is the reply (a failure to the caller, never another request's success);
+//   hop to another origin goes without credentials, and so does every hop after it, back on the
+//   backend's origin too (where it leads is then an outside server's choice). Redirects are
+//   followed here, never by Qt: a read is read again at the new address; a change answered 301,
+//   302, 307 or 308 was not carried out and goes to the new address with its own method and
+//   body. A change answered 303 was carried out: its result is read with a GET of the new
+//   address when the rule follows it there, and the change succeeds whatever becomes of that
+//   read (another origin, a failure): the user must not send it again. Any other redirect the
+//   rule does not follow (another origin, https, past five hops) is answered here (moved): a
+//   refusal worded as the backend words one, {"success":false,"message":...}, saying that the
+//   server moved the address, and for a change that nothing was stored;
 // - what counts as a reply: a body over kMaxReplyBytes is dropped unread, and a reply that ends
 //   with a network error is no reply, whatever arrived before it;
 // - how often a request goes out: a request that changes data (any method but GET, HEAD,
@@ -56,8 +61,11 @@ struct RequestTimeouts
 {
     int requestMs = 30'000;        // total deadline (Deadline::total)
     int uploadConnectMs = 45'000;  // upload: until the connection carries the body
-    int uploadSendMs = 300'000;    // upload: until the whole body is sent
-    int uploadReceiveMs = 300'000; // upload: until the answer is complete, from the last byte sent
+    int uploadSendMs = 300'000;    // upload: until the whole body is sent, as far as the client can tell
+    // upload: until the answer is complete, from the last byte handed to the connection; while
+    // no reply has begun, the sending deadline holds as well (the body may still be in the
+    // system's buffers), and only the later of the two ends the upload
+    int uploadReceiveMs = 300'000;
 };
 
 enum class Deadline
@@ -110,12 +118,15 @@ struct OutgoingRequest
 // What came back from one request, whatever it was.
 struct RawReply
 {
-    int status = 0;          // the HTTP status; 0 when no whole reply arrived
+    int status = 0;          // the HTTP status; 0 when no whole reply arrived (204 for a change
+                             // answered 303 whose result was not read: it was carried out)
     QByteArray body;         // empty when handed to a sink or dropped for its size
     QByteArray contentType;
     QString errorText;       // why no reply arrived, when status is 0
     QString timeoutText;     // set when the deadline ended the exchange (status is 0 then)
     bool tooLarge = false;   // the body passed kMaxReplyBytes and was dropped unread
+    bool moved = false;      // a redirect the rule does not follow ended it: status is the redirect's,
+                             // body the funnel's refusal, and errorText its message
 
     bool arrived() const { return status != 0; }
     bool isSuccess() const { return status >= 200 && status <= 299; }
@@ -146,6 +157,8 @@ public:
     // (when token is not empty), only when url has exactly the backend's scheme, host and
     // port; none for any other address.
     static HeaderList credentialHeaders(const QUrl &url, const std::optional<QString> &token, bool clientKey = true);
+    // Whether url has exactly the backend's scheme, host and port.
+    static bool isBackendOrigin(const QUrl &url);
 
     // Sends request on client. Never throws for the network's sake: a failure is a reply with
     // status 0. The call keeps client alive until it ends; when the client is destroyed all the

@@ -3,6 +3,8 @@
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 
+#include "core/worker.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -80,14 +82,21 @@ JsonList SchoolApiService::uniqueClassRows(JsonList rows)
 Json SchoolApiService::normalizeStudent(const Json &source)
 {
     Json row = source;
-    const auto has = [&row](const char *key) { return row.is_object() && row.contains(key); };
+    shapeStudent(row);
+    return row;
+}
+
+void SchoolApiService::shapeStudent(Json &row)
+{
+    if (!row.is_object())
+        return;
+    const auto has = [&row](const char *key) { return row.contains(key); };
     if (has("student_id") && !has("id"))
         row["id"] = row["student_id"];
     if (has("roll_number") && !has("roll_no"))
         row["roll_no"] = row["roll_number"];
     if (has("admission_no") && !has("admission_number"))
         row["admission_number"] = row["admission_no"];
-    return row;
 }
 
 // ---- Classes --------------------------------------------------------------------------------
@@ -129,10 +138,7 @@ QCoro::Task<JsonList> SchoolApiService::getContentClasses(QString token)
 QCoro::Task<JsonList> SchoolApiService::studentRows(QString path, QString token, std::optional<qint64> classId)
 {
     const QString target = Query().addIf(classId.has_value(), QStringLiteral("class_id"), QString::number(classId.value_or(0))).on(path);
-    JsonList rows = co_await directList(target, std::move(token), QStringLiteral("Unable to load students"));
-    for (Json &row : rows)
-        row = normalizeStudent(row);
-    co_return rows;
+    co_return co_await directList(target, std::move(token), QStringLiteral("Unable to load students"), &shapeStudent);
 }
 
 QCoro::Task<JsonList> SchoolApiService::getTeacherStudents(QString token, std::optional<qint64> classId)
@@ -149,6 +155,7 @@ class RowsById
 public:
     void enter(JsonList rows)
     {
+        m_index.reserve(m_index.size() + qsizetype(rows.size()));
         for (Json &row : rows) {
             const Json *id = json::find(row, "id");
             const QString key = json::isNone(id) ? QStringLiteral("\x01none") : QStringLiteral("=") + json::text(id);
@@ -167,6 +174,9 @@ private:
     JsonList m_rows;
     QHash<QString, size_t> m_index;
 };
+
+// Replies of up to this many rows in all are merged on the calling thread; more on a worker.
+constexpr size_t kMergeHereRows = 2048;
 
 } // namespace
 
@@ -212,8 +222,11 @@ QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, boo
         co_return everyone;
     }
 
-    RowsById merged;
-    merged.enter(std::move(everyone));
+    // Every reply is kept as it came, and they are merged at the end on a worker thread: tens of
+    // thousands of rows keyed and the rows they replace freed without the window waiting.
+    std::vector<JsonList> replies;
+    replies.reserve(classes.size() + 1);
+    replies.push_back(std::move(everyone));
     constexpr size_t kBatch = 5;
     for (size_t start = 0; start < classes.size(); start += kBatch) {
         std::vector<QCoro::Task<JsonList>> batch;
@@ -230,12 +243,25 @@ QCoro::Task<JsonList> SchoolApiService::getAllTeacherStudents(QString token, boo
                 lastFailure = std::current_exception();
                 rows.clear();
             }
-            merged.enter(std::move(rows));
+            replies.push_back(std::move(rows));
         }
     }
     if ((failWhenNoneLoaded && !anyLoaded && lastFailure) || (failOnAnyFailure && anyFailed))
         std::rethrow_exception(lastFailure);
-    co_return merged.take();
+    size_t total = 0;
+    for (const JsonList &rows : replies)
+        total += rows.size();
+    const auto merge = [](std::vector<JsonList> lists) {
+        RowsById merged;
+        for (JsonList &rows : lists)
+            merged.enter(std::move(rows));
+        lists.clear();
+        return merged.take();
+    };
+    if (total <= kMergeHereRows)
+        co_return merge(std::move(replies));
+    QCoro::Task<JsonList> merging = runOnWorker([merge, replies = std::move(replies)]() mutable { return merge(std::move(replies)); });
+    co_return co_await std::move(merging);
 }
 
 QCoro::Task<JsonList> SchoolApiService::getSubjects(QString token, std::optional<qint64> classId)
@@ -254,12 +280,17 @@ QCoro::Task<JsonList> SchoolApiService::getAdminUsers(QString token, QString rol
 // ---- Generic records on a caller's path -----------------------------------------------------
 
 QCoro::Task<SchoolApiService::ListPage> SchoolApiService::getFeatureListPage(QString token, QString path,
-                                                                            std::optional<int> pageNumber)
+                                                                            std::optional<int> pageNumber,
+                                                                            std::optional<int> perPage)
 {
-    if (pageNumber) {
-        const QString number = QString::number(*pageNumber);
-        path += (path.contains(QLatin1Char('?')) ? QStringLiteral("&page=") : QStringLiteral("?page=")) + number;
-    }
+    const auto addNumber = [&path](const QString &key, int number) {
+        path += QString(path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + key
+            + QLatin1Char('=') + QString::number(number);
+    };
+    if (pageNumber)
+        addNumber(QStringLiteral("page"), *pageNumber);
+    if (perPage)
+        addNumber(QStringLiteral("per_page"), *perPage);
     Json body = co_await timedGet(std::move(path), std::move(token));
     ListPage page;
     page.total = extractTotal(body);

@@ -1,5 +1,7 @@
 #include "services/school_api_service.h"
 
+#include "core/json_async.h"
+#include "core/worker.h"
 #include "services/image_upload_compressor.h"
 #include "services/multipart_form.h"
 
@@ -56,6 +58,37 @@ QCoro::Task<Json> readReply(RawReply raw, QString fallback)
         throw SchoolApiException(kNotJson);
     SchoolApiService::ensureSuccess(raw.status, *decoded, fallback);
     co_return std::move(*decoded);
+}
+
+// The rows of a list reply, read where its bytes are decoded: the body decoded, checked by the
+// envelope rules, its rows taken out of it and each shaped by shape (when given), all on a worker
+// thread for a large body. The window's thread only hands the bytes over and takes the rows back,
+// so a list of thousands of records costs it no copy and no free of the decoded body.
+QCoro::Task<JsonList> readListReply(RawReply raw, QString fallback, SchoolApiService::RowShape shape)
+{
+    throwIfNoReply(raw);
+    if (raw.status == 413)
+        throw SchoolApiException(kFileTooLarge);
+    if (raw.tooLarge)
+        throw SchoolApiException(kNotJson);
+    const bool large = raw.body.size() > kInlineDecodeBytes;
+    auto read = [status = raw.status, contentType = std::move(raw.contentType), body = std::move(raw.body),
+                 fallback = std::move(fallback), shape]() -> JsonList {
+        std::optional<Json> decoded = RequestFunnel::decodeBody(contentType, body);
+        if (!decoded)
+            throw SchoolApiException(kNotJson);
+        SchoolApiService::ensureSuccess(status, *decoded, fallback);
+        JsonList rows = SchoolApiService::extractList(std::move(*decoded));
+        if (shape) {
+            for (Json &row : rows)
+                shape(row);
+        }
+        return rows;
+    };
+    if (!large)
+        co_return read();
+    QCoro::Task<JsonList> reading = runOnWorker(std::move(read));
+    co_return co_await std::move(reading);
 }
 
 QString uploadMessage(const Json &object)
@@ -240,8 +273,12 @@ std::vector<std::pair<QString, QString>> SchoolApiService::multipartFields(const
 
 // ---- Requests -------------------------------------------------------------------------------
 
-QCoro::Task<Json> SchoolApiService::send(QByteArray verb, QString path, QString token, std::optional<Json> body,
-                                         QString fallback, bool limited, ExtraHeaders extra)
+namespace {
+
+// A JSON request of the backend operations: the headers, the body when given, and the total
+// deadline when limited.
+OutgoingRequest jsonRequest(QByteArray verb, const QString &path, const QString &token, const std::optional<Json> &body,
+                            bool limited, std::vector<std::pair<QByteArray, QByteArray>> extra)
 {
     OutgoingRequest out = backendRequest(std::move(verb), path, HeaderSet::json, token);
     for (auto &header : extra)
@@ -249,9 +286,25 @@ QCoro::Task<Json> SchoolApiService::send(QByteArray verb, QString path, QString 
     if (body)
         out.body = dumpJsonBytes(*body);
     out.deadline = limited ? Deadline::total : Deadline::none;
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<Json> SchoolApiService::send(QByteArray verb, QString path, QString token, std::optional<Json> body,
+                                         QString fallback, bool limited, ExtraHeaders extra)
+{
+    OutgoingRequest out = jsonRequest(std::move(verb), path, token, body, limited, std::move(extra));
     // The call keeps the client alive, not the service.
     RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
     co_return co_await readReply(std::move(raw), std::move(fallback));
+}
+
+QCoro::Task<JsonList> SchoolApiService::getRows(QString path, QString token, QString fallback, bool limited, RowShape shape)
+{
+    OutgoingRequest out = jsonRequest("GET", path, token, std::nullopt, limited, {});
+    RawReply raw = co_await RequestFunnel::send(m_client, std::move(out));
+    co_return co_await readListReply(std::move(raw), std::move(fallback), shape);
 }
 
 QCoro::Task<Json> SchoolApiService::get(QString path)
@@ -304,8 +357,7 @@ QCoro::Task<Json> SchoolApiService::direct(QByteArray verb, QString path, QStrin
 
 QCoro::Task<JsonList> SchoolApiService::timedList(QString path, QString token)
 {
-    Json body = co_await timedGet(std::move(path), std::move(token));
-    co_return extractList(std::move(body));
+    return getRows(std::move(path), std::move(token), QStringLiteral("Unable to load data"), true, nullptr);
 }
 
 QCoro::Task<Json> SchoolApiService::timedMap(QString path, QString token)
@@ -320,10 +372,9 @@ QCoro::Task<Json> SchoolApiService::postForMap(QString path, QString token, Json
     co_return extractMap(dataOrBody(reply));
 }
 
-QCoro::Task<JsonList> SchoolApiService::directList(QString path, QString token, QString fallback)
+QCoro::Task<JsonList> SchoolApiService::directList(QString path, QString token, QString fallback, RowShape shape)
 {
-    Json body = co_await direct("GET", std::move(path), std::move(token), std::nullopt, std::move(fallback));
-    co_return extractList(std::move(body));
+    return getRows(std::move(path), std::move(token), std::move(fallback), false, shape);
 }
 
 QCoro::Task<Json> SchoolApiService::directMap(QByteArray verb, QString path, QString token, std::optional<Json> body,
@@ -458,18 +509,33 @@ QCoro::Task<> SchoolApiService::submitSchoolRequest(Json form, QString logoPath)
 
 QCoro::Task<JsonList> SchoolApiService::pagedList(QString path, QString token, QString fallback)
 {
-    Json body = co_await direct("GET", std::move(path), std::move(token), std::nullopt, std::move(fallback));
+    JsonList out;
+    Json body = co_await direct("GET", path, token, std::nullopt, fallback);
     const Json *data = json::find(body, "data");
     const Json *rows = data ? json::find(*data, "data") : nullptr;
-    if (rows && rows->is_array()) {
-        JsonList out;
+    if (!rows || !rows->is_array())
+        co_return extractList(std::move(body));
+    // Every page, in the size the first one came in: a school past one page keeps its records.
+    const qint64 last = json::wholeNumber(json::find(*data, "last_page")).value_or(1);
+    const std::optional<qint64> perPage = json::wholeNumber(json::find(*data, "per_page"));
+    const QChar joiner = path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?');
+    for (qint64 page = 1;; ++page) {
         for (const Json &row : *rows) {
             if (row.is_object())
                 out.push_back(row);
         }
-        co_return out;
+        if (page >= last || rows->empty())
+            break;
+        QString next = path + joiner + QStringLiteral("page=") + QString::number(page + 1);
+        if (perPage)
+            next += QStringLiteral("&per_page=") + QString::number(*perPage);
+        body = co_await direct("GET", std::move(next), token, std::nullopt, fallback);
+        data = json::find(body, "data");
+        rows = data ? json::find(*data, "data") : nullptr;
+        if (!rows || !rows->is_array())
+            break;
     }
-    co_return extractList(std::move(body));
+    co_return out;
 }
 
 QCoro::Task<Json> SchoolApiService::strictReport(QString path, QString token)

@@ -71,7 +71,8 @@ public:
     QCoro::Task<> submitSchoolRequest(Json form, QString logoPath = {});
     QCoro::Task<JsonList> getFeatureList(QString token, QString path);
     // The rows of one list reply and, for a page of a paged reply, its "total", "current_page"
-    // and "last_page". With a page number, that page is asked for (the query "page").
+    // and "last_page". With a page number, that page is asked for (the query "page"); with a
+    // page size, pages of that size (the query "per_page"). Lists read whole: list_pages.h.
     struct ListPage
     {
         JsonList rows;
@@ -79,7 +80,8 @@ public:
         std::optional<qint64> currentPage;
         std::optional<qint64> lastPage;
     };
-    QCoro::Task<ListPage> getFeatureListPage(QString token, QString path, std::optional<int> page = std::nullopt);
+    QCoro::Task<ListPage> getFeatureListPage(QString token, QString path, std::optional<int> page = std::nullopt,
+                                             std::optional<int> perPage = std::nullopt);
     QCoro::Task<Json> getFeatureDetail(QString token, QString path);
     QCoro::Task<Json> createFeatureItem(QString token, QString path, Json body);
     QCoro::Task<Json> updateFeatureItem(QString token, QString path, Json body);
@@ -278,6 +280,11 @@ public:
     static Json normalizeAdminClass(const Json &row);
     static JsonList uniqueClassRows(JsonList rows);
     static Json normalizeStudent(const Json &row);
+    // normalizeStudent on the row itself, which is neither copied nor moved.
+    static void shapeStudent(Json &row);
+    // What a list read does to each of its rows where the reply is decoded (on a worker thread for
+    // a large reply, so it must touch nothing but the row).
+    using RowShape = void (*)(Json &row);
 
 private:
     using Fields = std::vector<std::pair<QString, QString>>;
@@ -311,13 +318,19 @@ private:
     QCoro::Task<JsonList> timedList(QString path, QString token);
     QCoro::Task<Json> timedMap(QString path, QString token);
     QCoro::Task<Json> postForMap(QString path, QString token, Json body);
-    QCoro::Task<JsonList> directList(QString path, QString token, QString fallback);
+    QCoro::Task<JsonList> directList(QString path, QString token, QString fallback, RowShape shape = nullptr);
+    // A GET of a list (with the total deadline when limited): the reply decoded, checked, its rows
+    // taken out and shaped where its bytes are decoded, off the calling thread for a large reply.
+    QCoro::Task<JsonList> getRows(QString path, QString token, QString fallback, bool limited, RowShape shape);
     QCoro::Task<Json> directMap(QByteArray verb, QString path, QString token, std::optional<Json> body, QString fallback);
-    // Student rows of path, for one class or all, each through normalizeStudent.
+    // Student rows of path, for one class or all, each through normalizeStudent where the reply is
+    // decoded.
     QCoro::Task<JsonList> studentRows(QString path, QString token, std::optional<qint64> classId);
 
     QCoro::Task<Json> send(QByteArray verb, QString path, QString token, std::optional<Json> body,
                            QString fallback, bool limited, ExtraHeaders extra);
+    // The rows of a list the backend answers in pages ("data" holding "data" and "last_page"),
+    // every page read in turn; any other reply read as a list.
     QCoro::Task<JsonList> pagedList(QString path, QString token, QString fallback);
     QCoro::Task<Json> strictReport(QString path, QString token);
 

@@ -43,7 +43,8 @@ struct FetchRules
 
 // GETs url through the funnel on the shared download client, following up to five redirects
 // anywhere; with credentials, the client key always, and the bearer token when one is given,
-// go only to the backend's own origin. With a sink, the body of the final reply goes there as
+// go only to the backend's own origin, and only until a hop has left it: a hop an outside
+// server sends back to the backend goes bare (the funnel's rule). With a sink, the body of the final reply goes there as
 // it arrives; without one, it is returned (up to the funnel's size limit). Throws
 // AttachmentError when the transfer fails, ends with a status outside 200 to 299, or outlasts
 // the deadline.
@@ -66,7 +67,7 @@ QCoro::Task<QByteArray> fetch(QUrl url, std::optional<QString> token, BodySink s
         throw AttachmentError(QStringLiteral("The server did not answer in time"));
     if (reply.tooLarge)
         throw AttachmentError(QStringLiteral("The file is too large"));
-    if (!reply.arrived())
+    if (!reply.arrived() || reply.moved)
         throw AttachmentError(reply.errorText);
     if (!reply.isSuccess())
         throw AttachmentError(QStringLiteral("The server answered with status %1").arg(reply.status), reply.status);

@@ -97,7 +97,8 @@ public:
 
     // Downloads the stored file into the downloads folder (replacing a file of that name only
     // once the whole file has arrived) and returns its path. The client key and the access
-    // token go only to the backend's own origin; only http and https are fetched.
+    // token go only to the backend's own origin, and to no hop after one that left it; only
+    // http and https are fetched.
     static QCoro::Task<QString> download(QString url, QString fileName = {});
     // A plain GET of an absolute url with the download client (only http and https, redirects
     // followed by hand), without the client key or a token, as the shared image cache fetches

@@ -1,7 +1,10 @@
 #include "widgets/card_list_view.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimerEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +154,7 @@ void CardListView::setModel(QAbstractItemModel *model)
 
 void CardListView::doItemsLayout()
 {
+    m_layoutRan = true;
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
     const int width = viewport()->width();
     m_laidOutWidth = width;
@@ -170,6 +174,8 @@ void CardListView::doItemsLayout()
     const int position = verticalScrollBar()->value();
     const double rowHeight = m_rowHeightSeen > 0 ? m_rowHeightSeen : 48.0;
     const int reach = int(std::ceil((position + 2.0 * viewport()->height()) / rowHeight));
+    if (!m_batching)
+        m_batchTimer = 0; // a new run of batches: Qt starts its timer again
     m_batching = true;
     setLayoutMode(Batched);
     setBatchSize(std::clamp(reach, perBatch, std::max(perBatch, m_measures->rowsWithin(2 * kBatchMs))));
@@ -182,14 +188,96 @@ void CardListView::doItemsLayout()
 
 void CardListView::scrollTo(const QModelIndex &index, ScrollHint hint)
 {
+    // A layout waiting to run runs first; then the list goes where it is asked to, and the place
+    // kept across a new layout is given up.
+    executeDelayedItemsLayout();
+    m_keptPosition = -1;
     if (m_batching && index.isValid() && !visualRect(index).isValid()) {
-        m_keptPosition = -1;
-        m_batching = false;
-        setLayoutMode(SinglePass);
-        QListView::doItemsLayout();
-        finishBatches();
+        const int first = firstRowNotLaidOut();
+        if (m_batchTimer != 0 && m_measures && index.parent() == rootIndex() && index.row() >= first) {
+            // The batches go on now from the first row they have not laid out down to this row:
+            // a batch of Qt's batched layout, as its timer would run it. When the batches were
+            // about to start again from the top (a new layout under way), a second batch reaches
+            // the row from there.
+            QTimerEvent step(m_batchTimer);
+            for (const int size : {index.row() - first + 1, index.row() + 1}) {
+                if (!m_batching || visualRect(index).isValid())
+                    break;
+                setBatchSize(size);
+                QListView::timerEvent(&step);
+                setBatchSize(m_measures->rowsWithin(kBatchMs));
+                updateGeometries();
+                finishBatches();
+            }
+        }
+        if (m_batching && !visualRect(index).isValid()) {
+            // Batches not under way yet (or a row the batches cannot reach): every row at once.
+            m_batching = false;
+            setLayoutMode(SinglePass);
+            QListView::doItemsLayout();
+            finishBatches();
+        }
     }
     QListView::scrollTo(index, hint);
+}
+
+QModelIndex CardListView::indexAt(const QPoint &point) const
+{
+    if (!m_batching || !model())
+        return QListView::indexAt(point);
+    // The rows laid out stand one under another from the first: the first whose bottom is at or
+    // below the point is the one it may fall on.
+    int low = 0, high = firstRowNotLaidOut();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (visualRect(model()->index(middle, modelColumn(), rootIndex())).bottom() < point.y())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    const QModelIndex found = model()->index(low, modelColumn(), rootIndex());
+    return found.isValid() && visualRect(found).contains(point) ? found : QModelIndex();
+}
+
+int CardListView::firstRowNotLaidOut() const
+{
+    // The batches lay the rows out from the first one down: the rows laid out are those before
+    // the first without a place.
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    int low = 0, high = rows;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (visualRect(model()->index(middle, modelColumn(), rootIndex())).isValid())
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void CardListView::keyPressEvent(QKeyEvent *event)
+{
+    // A key that moves through the list is the user deciding where it stands.
+    switch (event->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        m_keptPosition = -1;
+        break;
+    default:
+        break;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void CardListView::wheelEvent(QWheelEvent *event)
+{
+    // So is the wheel (or a touchpad's scroll).
+    m_keptPosition = -1;
+    QListView::wheelEvent(event);
 }
 
 void CardListView::keepPlace()
@@ -210,7 +298,12 @@ void CardListView::timerEvent(QTimerEvent *event)
         return;
     }
     setBatchSize(m_measures->rowsWithin(kBatchMs));
+    const int before = contentsSize().height();
+    m_layoutRan = false;
     QListView::timerEvent(event);
+    // The event that laid more rows out without a new layout is the batch timer's.
+    if (!m_layoutRan && contentsSize().height() > before)
+        m_batchTimer = event->timerId();
     // The scroll bar reaches the rows laid out so far.
     updateGeometries();
     keepPlace();

@@ -24,6 +24,7 @@
 #include <QPointer>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace qb {
@@ -74,14 +75,29 @@ private:
 };
 
 // The shapes of the rows, measured on first use.
+//
+// The width a row is measured at is the width CardListView counts rows by: its viewport's width
+// (viewport()->width()), and nothing else. The view lays out in batches until every row is
+// measured at that width, so a delegate that keys its shapes by another width (option.rect.width(),
+// a width less a margin) never has its rows counted as measured, and the list stays "laying out"
+// for as long as it is shown. A delegate whose shapes hold at every width (holdsAtEveryWidth) is
+// counted at any width; any other takes the view (the overload below) rather than a width.
 template <typename Shape>
 class RowShapes : public RowMeasures
 {
 public:
     using RowMeasures::RowMeasures;
 
+    // The shape of a row at the width of view's viewport, the width the view counts rows by.
+    template <typename Measure>
+    const Shape &at(const QModelIndex &index, const QAbstractItemView *view, Measure &&measure)
+    {
+        return at(index, view ? view->viewport()->width() : 0, std::forward<Measure>(measure));
+    }
+
     // The shape of a row at width (unless shapes hold at every width), measured by measure() when
-    // not known. A row of another model than the one followed is measured every time.
+    // not known. A row of another model than the one followed is measured every time. width must
+    // be the view's viewport width (see above).
     template <typename Measure>
     const Shape &at(const QModelIndex &index, int width, Measure &&measure)
     {
@@ -132,13 +148,20 @@ public:
     void setModel(QAbstractItemModel *model) override;
     void doItemsLayout() override;
     // A row asked for by the code (a search's hit, a new record, a row to act on) whose batch has
-    // not come yet is laid out at once with all the rows, so it has a place to scroll to: Qt's
-    // batched layout knows none for it until then.
+    // not come yet is laid out at once with the rows before it, so it has a place to scroll to
+    // (Qt's batched layout knows none for it until then); the rows after it follow in batches.
+    // Scrolling to a row, by the code or by the keyboard (Home, End, the arrows, the page keys),
+    // ends the place kept across a new layout, as the user's wheel and scroll bar do.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // The row at point. While the batches run, Qt's batched layout finds no row anywhere (it
+    // looks rows up by the place of its last row, known once every row is laid out): the rows
+    // laid out so far are looked up here, so a card on screen takes a click at once.
+    QModelIndex indexAt(const QPoint &point) const override;
     // True while rows wait for their batch.
     bool isLayingOut() const { return m_batching; }
     // Room around the rows (under the last card for a floating button, say).
     using QListView::setViewportMargins;
+    using QListView::viewportMargins;
 
     // A batch of rows measured takes about this long; the first batch may take twice as long
     // to reach the place the list is scrolled to.
@@ -147,8 +170,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // The first row the batches have not laid out yet (the row count when all are).
+    int firstRowNotLaidOut() const;
     // Goes back to the kept scroll position once the rows down to it are laid out.
     void keepPlace();
     // Back to laying out at once when the batches have reached the last row.
@@ -161,6 +188,10 @@ private:
     double m_rowHeightSeen = 0;
     // The scroll position to go back to once the batches have laid out the rows down to it.
     int m_keptPosition = -1;
+    // The timer of Qt's batched layout, learnt from its first batch (0 until then), and whether a
+    // layout ran inside the timer event being handled (such an event is not the batch timer's).
+    int m_batchTimer = 0;
+    bool m_layoutRan = false;
 };
 
 } // namespace qb

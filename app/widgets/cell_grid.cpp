@@ -1,5 +1,7 @@
 #include "widgets/cell_grid.h"
 
+#include "widgets/double_click_guard.h"
+
 #include <QAbstractScrollArea>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -55,6 +57,7 @@ CellGrid::CellGrid(WidthRule columns, WidthRule rowHeight, int gap, int hintWidt
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    actsOnClick(this); // its cards open what they show
 }
 
 int CellGrid::heightForWidth(int width) const

@@ -3,6 +3,7 @@
 #include "core/app_theme.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "widgets/double_click_guard.h"
 #include "widgets/form_fields.h"
 #include "widgets/list_rows.h"
 
@@ -23,7 +24,32 @@ namespace {
 
 constexpr int kRowHeight = 48;
 constexpr int kRowIcon = 20;
-constexpr int kRowsBeforeScrolling = 8;
+// The list is never lower than this many rows (fewer when it has fewer), so the sheet keeps a
+// useful height in a low window; it asks for all its rows, and the window's room decides.
+constexpr int kLeastRows = 8;
+
+// The options' list: it asks for the height of all the rows it opened with, and keeps asking
+// for it while the user types, so the sheet does not jump.
+class ChoiceListView : public QListView
+{
+public:
+    using QListView::QListView;
+
+    void setWholeHeight(int height)
+    {
+        m_wholeHeight = height;
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize hint = QListView::sizeHint();
+        return m_wholeHeight > 0 ? QSize(hint.width(), m_wholeHeight) : hint;
+    }
+
+private:
+    int m_wholeHeight = 0;
+};
 
 // One row: the check mark in a circle (or an empty circle), the label on one line, a thin
 // divider under every row but the last.
@@ -147,8 +173,10 @@ ChoiceSheet::ChoiceSheet(std::vector<ChoiceOption> options, QVariant selected, C
     m_search->installEventFilter(this);
     column->addWidget(m_search);
 
-    m_list = new QListView(this);
+    auto *list = new ChoiceListView(this);
+    m_list = list;
     m_list->setObjectName(prefix + QStringLiteral("List"));
+    actsOnClick(m_list); // a click chooses and closes the sheet
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ChoiceRowDelegate(m_list));
     m_list->setUniformItemSizes(true);
@@ -164,10 +192,11 @@ ChoiceSheet::ChoiceSheet(std::vector<ChoiceOption> options, QVariant selected, C
     m_empty->setProperty("secondary", true);
     m_empty->setMinimumHeight(kRowHeight);
     if (!setup.heights.isSet()) {
-        // As high as its rows, up to a screenful of them: a short list makes a low sheet. The
-        // height stays while the user types, so the sheet does not jump.
-        const int rows = std::clamp(m_model->rowCount(), 1, kRowsBeforeScrolling);
-        m_list->setMinimumHeight(rows * kRowHeight + 2 * m_list->frameWidth());
+        // As high as its rows, as far as the window has room: a short list makes a low sheet,
+        // a long one a sheet as tall as the window lets it (then it scrolls).
+        const int rows = std::max(m_model->rowCount(), 1);
+        list->setWholeHeight(rows * kRowHeight + 2 * m_list->frameWidth());
+        m_list->setMinimumHeight(std::min(rows, kLeastRows) * kRowHeight + 2 * m_list->frameWidth());
         m_empty->setMinimumHeight(m_list->minimumHeight());
     }
     // The text of no match takes the list's place and its stretch: the heading and the search
@@ -196,6 +225,9 @@ ChoiceSheet::ChoiceSheet(std::vector<ChoiceOption> options, QVariant selected, C
 void ChoiceSheet::refresh()
 {
     const bool noMatch = m_model->matchCount() == 0 && !m_noMatchText.isEmpty();
+    // The text of no match takes the room the list had, so the sheet does not jump.
+    if (noMatch && m_list->isVisible() && m_list->height() > m_empty->minimumHeight())
+        m_empty->setMinimumHeight(m_list->height());
     m_empty->setVisible(noMatch);
     // The list gives way to the text, unless it still holds the first row.
     m_list->setVisible(!noMatch || m_model->rowCount() > 0);

@@ -47,7 +47,7 @@ struct ChoiceSheetSetup
     std::optional<ChoiceOption> firstRow;
     // Shown centred in place of the options when none matches the query; empty: an empty list.
     QString noMatchText;
-    // A drag handle and a height range; unset: as high as the options, up to a screenful.
+    // A drag handle and a height range; unset: as high as the options, as far as the window has room.
     SheetHeights heights;
     QString namePrefix = QStringLiteral("choice");
 };

@@ -1,13 +1,21 @@
 #include "widgets/double_click_guard.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyleHints>
+#include <QTabBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -15,7 +23,75 @@ namespace qb {
 
 namespace {
 
-constexpr char kTakesDoubleClick[] = "qbTakesDoubleClick";
+constexpr char kClickKind[] = "qbClickKind";
+
+// What a click on a widget means to the rule; a widget's mark says it, else its kind does.
+enum class ClickKind {
+    unsaid,       // the widget holding it decides
+    acts,         // a quick press that follows one here starts nothing
+    everyClick,   // each press is the user's, as Qt delivers it
+};
+
+void mark(QWidget *widget, ClickKind kind)
+{
+    if (widget)
+        widget->setProperty(kClickKind, int(kind));
+}
+
+// Qt's own classes are named Q...; the program's are not.
+bool isProgramClass(const QObject *object)
+{
+    const char *name = object->metaObject()->className();
+    return name[0] != 'Q';
+}
+
+// Qt's own dialogs: every press inside them is theirs (a double click enters a folder or
+// chooses a file).
+bool isQtDialog(const QWidget *window)
+{
+    for (const char *dialog : {"QFileDialog", "QColorDialog", "QFontDialog", "QInputDialog", "QMessageBox",
+                               "QProgressDialog", "QErrorMessage", "QWizard", "QAbstractPrintDialog", "QPageSetupDialog",
+                               "QPrintPreviewDialog"})
+        if (window->inherits(dialog))
+            return true;
+    return false;
+}
+
+// Qt's own compound widgets, whose parts (the calendar's and the tab bar's arrows, a drop-down's
+// button) step or choose on each click.
+bool isQtCompound(const QWidget *widget)
+{
+    return qobject_cast<const QCalendarWidget *>(widget) || qobject_cast<const QTabBar *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractSlider *>(widget);
+}
+
+ClickKind kindOf(const QWidget *widget)
+{
+    if (const QVariant marked = widget->property(kClickKind); marked.isValid())
+        return ClickKind(marked.toInt());
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
+        || qobject_cast<const QPlainTextEdit *>(widget))
+        return ClickKind::everyClick;
+    if (auto *label = qobject_cast<const QLabel *>(widget);
+        label && label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse))
+        return ClickKind::everyClick;
+    if (auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        auto *tool = qobject_cast<const QToolButton *>(button);
+        if (button->isCheckable() || button->autoRepeat() || (tool && tool->arrowType() != Qt::NoArrow))
+            return ClickKind::everyClick;
+        return ClickKind::acts;
+    }
+    // A view the program derives, or one whose rows the theme paints as cards, acts on a click
+    // on a row; Qt's own views keep their double click.
+    if (qobject_cast<const QAbstractItemView *>(widget))
+        return isProgramClass(widget) || widget->property("cards").toBool() ? ClickKind::acts : ClickKind::everyClick;
+    // A widget that says with the pointing hand over it that a click on it acts (a card, a
+    // tile, a link).
+    if (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor)
+        return ClickKind::acts;
+    return ClickKind::unsaid;
+}
 
 // The top-level widget shown in window.
 QWidget *widgetOf(const QWindow *window)
@@ -28,19 +104,14 @@ QWidget *widgetOf(const QWindow *window)
     return nullptr;
 }
 
-// The widget taking a double click of its own under the pointer at pos of window, if any: the
-// widget there or the nearest one holding it.
-QWidget *takerAt(const QWindow *window, QPointF pos)
+// Whether a quick press at pos of window lands on a widget that acts.
+bool actsAt(const QWindow *window, QPointF pos)
 {
     QWidget *top = widgetOf(window);
     if (!top)
-        return nullptr;
+        return false;
     QWidget *under = top->childAt(pos.toPoint());
-    for (QWidget *w = under ? under : top; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        if (hasDoubleClickOfItsOwn(w))
-            return w;
-    }
-    return nullptr;
+    return actsOnceOnQuickClicks(under ? under : top);
 }
 
 class DoubleClickGuard : public QObject
@@ -64,18 +135,25 @@ protected:
         auto *mouse = static_cast<QMouseEvent *>(event);
         const Qt::MouseButton button = mouse->button();
         switch (type) {
-        case QEvent::MouseButtonPress:
-            // Qt marks the press that makes a double click (and follows it with the double
-            // click); the window does not hand that press on, the double click stands for it.
-            if (!mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick)) {
-                m_dropped &= ~button;
-                m_firstTaker = takerAt(window, mouse->position());
+        case QEvent::MouseButtonPress: {
+            const bool follows = m_run.open && button == m_run.button && mouse->timestamp() >= m_run.lastPress
+                                 && mouse->timestamp() - m_run.lastPress < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+                                 && near(mouse->globalPosition());
+            const bool acts = actsAt(window, mouse->position());
+            m_dropped &= ~button;
+            if (!follows) {
+                m_run = {true, button, mouse->timestamp(), mouse->globalPosition(), acts};
                 return false;
             }
-            if (QWidget *taker = takerAt(window, mouse->position()); taker && taker == m_firstTaker)
+            // Each press of the run starts the interval anew, as Qt pairs presses.
+            m_run.lastPress = mouse->timestamp();
+            m_run.at = mouse->globalPosition();
+            if (!m_run.acts && !acts)
                 return false;
+            m_run.acts = true;
             m_dropped |= button;
             return true;
+        }
         case QEvent::MouseButtonDblClick:
             return m_dropped.testFlag(button);
         case QEvent::MouseButtonRelease:
@@ -84,16 +162,32 @@ protected:
             m_dropped &= ~button;
             return true;
         default:
+            // Moved away from the last press, the next press begins a run of its own.
+            if (m_run.open && !near(mouse->globalPosition()))
+                m_run.open = false;
             // A drag begun by a dropped press drags nothing.
             return (mouse->buttons() & m_dropped) != Qt::NoButton;
         }
     }
 
 private:
-    // The buttons whose second press was dropped, until they are released.
+    bool near(QPointF global) const
+    {
+        const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        return qAbs(global.x() - m_run.at.x()) <= distance && qAbs(global.y() - m_run.at.y()) <= distance;
+    }
+
+    // The run of quick presses of one button at one spot the last press belongs to.
+    struct Run
+    {
+        bool open = false;
+        Qt::MouseButton button = Qt::NoButton;
+        quint64 lastPress = 0; // its time stamp
+        QPointF at;            // where it was, on the screen
+        bool acts = false;     // it began on, or came upon, a widget that acts
+    } m_run;
+    // The buttons whose press was dropped, until they are released.
     Qt::MouseButtons m_dropped;
-    // The widget with a double click of its own under the last first click.
-    QPointer<QWidget> m_firstTaker;
 };
 
 QPointer<DoubleClickGuard> &installed()
@@ -104,21 +198,34 @@ QPointer<DoubleClickGuard> &installed()
 
 } // namespace
 
-void takesDoubleClick(QWidget *widget)
+void actsOnClick(QWidget *widget)
 {
-    if (widget)
-        widget->setProperty(kTakesDoubleClick, true);
+    mark(widget, ClickKind::acts);
 }
 
-bool hasDoubleClickOfItsOwn(const QWidget *widget)
+void takesEveryClick(QWidget *widget)
 {
-    if (!widget)
+    mark(widget, ClickKind::everyClick);
+}
+
+void takesDoubleClick(QWidget *widget)
+{
+    mark(widget, ClickKind::everyClick);
+}
+
+bool actsOnceOnQuickClicks(const QWidget *widget)
+{
+    if (!widget || isQtDialog(widget->window()))
         return false;
-    if (widget->property(kTakesDoubleClick).toBool())
-        return true;
-    return qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QTextEdit *>(widget)
-           || qobject_cast<const QPlainTextEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
-           || qobject_cast<const QCalendarWidget *>(widget);
+    // The parts of Qt's compound widgets are theirs, whatever kind each part is.
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (isQtCompound(w))
+            return false;
+    for (const QWidget *w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (const ClickKind kind = kindOf(w); kind != ClickKind::unsaid)
+            return kind == ClickKind::acts;
+    }
+    return false;
 }
 
 void installDoubleClickGuard()

@@ -2,9 +2,13 @@
 
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "widgets/card_list_view.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -12,6 +16,7 @@ namespace {
 constexpr int kEdge = 56;
 constexpr int kMargin = 20;
 constexpr int kIcon = 24;
+constexpr int kGap = 8; // between the last row and the button
 } // namespace
 
 FloatingButton::FloatingButton(const QString &featherIcon, const QString &toolTip, QWidget *over)
@@ -26,12 +31,30 @@ FloatingButton::FloatingButton(const QString &featherIcon, const QString &toolTi
     raise();
 }
 
+void FloatingButton::keepClearOf(CardListView *list)
+{
+    if (m_list)
+        m_list->removeEventFilter(this);
+    m_list = list;
+    if (list)
+        list->installEventFilter(this);
+    keepRoom();
+}
+
+void FloatingButton::setVisible(bool visible)
+{
+    QToolButton::setVisible(visible);
+    keepRoom();
+}
+
 bool FloatingButton::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
         place();
         raise();
     }
+    if ((watched == parent() || watched == m_list) && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        keepRoom();
     return QToolButton::eventFilter(watched, event);
 }
 
@@ -39,6 +62,28 @@ void FloatingButton::place()
 {
     if (const QWidget *over = parentWidget())
         move(over->width() - kEdge - kMargin, over->height() - kEdge - kMargin);
+    keepRoom();
+}
+
+// The list's rows end above the button: the room under them reaches from the list's bottom up
+// past the button's top (whatever other margins the list has stay).
+void FloatingButton::keepRoom()
+{
+    QWidget *over = parentWidget();
+    if (!m_list || !over || !over->isAncestorOf(m_list))
+        return;
+    int room = 0;
+    if (!isHidden()) {
+        const int listBottom = m_list->mapTo(over, QPoint(0, m_list->height())).y();
+        const int buttonTop = over->height() - kEdge - kMargin;
+        room = std::clamp(listBottom - buttonTop + kGap, 0, kEdge + kMargin + kGap);
+    }
+    if (room == m_room)
+        return;
+    m_room = room;
+    QMargins margins = m_list->viewportMargins();
+    margins.setBottom(room);
+    m_list->setViewportMargins(margins);
 }
 
 void FloatingButton::paintEvent(QPaintEvent *)

@@ -128,15 +128,43 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
         m_bar->setRetrying(true);
     }
 
+    // A part of a growing load is applied as it comes, while this load is the newest: the first
+    // one takes the placeholder's place.
+    bool partShown = false;
+    bool partHasContent = false;
+    std::optional<QString> partFailure;
+    const Part part = [&, alive](const Apply &applyPart) {
+        if (!alive || !m_generation.isCurrent(token) || partFailure)
+            return false;
+        try {
+            partHasContent = applyPart();
+        } catch (...) {
+            partFailure = describeException(std::current_exception());
+            return false;
+        }
+        if (!alive)
+            return false;
+        if (!partShown)
+            m_bar->dismiss();
+        partShown = true;
+        if (!partHasContent && m_empty)
+            showWidget(m_empty, State::empty);
+        else
+            showWidget(m_content ? m_content : m_blank, partHasContent ? State::content : State::empty);
+        return true;
+    };
+
     // The runner is copied: the screen may set another load while this one waits.
     const Runner runner = m_runner;
     Apply apply;
     std::optional<QString> failure;
     try {
-        apply = co_await runner();
+        apply = co_await runner(part);
     } catch (...) {
         failure = describeException(std::current_exception());
     }
+    if (!failure && partFailure)
+        failure = partFailure;
     if (!alive)
         co_return;
     if (!m_generation.isCurrent(token)) {
@@ -147,8 +175,8 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     m_refresh->setEnabled(true);
     m_bar->setRetrying(false);
 
-    bool hasContent = false;
-    if (!failure) {
+    bool hasContent = partHasContent;
+    if (!failure && apply) {
         try {
             hasContent = apply();
         } catch (...) {
@@ -157,7 +185,8 @@ QCoro::Task<> LoadingPage::run(bool keepContent)
     }
     if (!alive)
         co_return;
-    if (failure && overContent) {
+    // Parts of this load on screen are kept when a later part fails, as content is.
+    if (failure && (overContent || (partShown && m_state == State::content))) {
         // The content stays, marked as stale until a load succeeds or the user closes the bar.
         m_bar->showFailure(*failure);
         emit loadFinished();

@@ -79,7 +79,26 @@ public:
     template <typename T>
     void setLoad(std::function<QCoro::Task<T>()> load, std::function<bool(T &)> show)
     {
-        setRunner([load = std::move(load), show = std::move(show)]() { return runTyped<T>(load, show); });
+        setRunner([load = std::move(load), show = std::move(show)](const Part &) { return runTyped<T>(load, show); });
+    }
+
+    // A load whose data come in parts, as a list read page by page does (services/list_pages.h):
+    // load(part) hands each part to part() as it comes, and show(data, first) puts it into the
+    // content (first: the load's first part, which replaces what the content held; a later part
+    // adds to it) and answers whether there is anything to show. The first part ends the
+    // placeholder: the content (or the empty panel) shows at once and grows as the rest come,
+    // while the page still counts as loading (isLoading(), Refresh off) until the load ends.
+    // part() answers false once the load is superseded or the page is gone, and the load asks
+    // for nothing more then. A failure after the first part keeps what was shown, marked with
+    // the failure bar as a failed refresh over content is. A load that ends without a part
+    // shows as if one empty part had come.
+    template <typename T>
+    void setGrowingLoad(std::function<QCoro::Task<>(std::function<bool(T &)> part)> load,
+                        std::function<bool(T &, bool first)> show)
+    {
+        setRunner([load = std::move(load), show = std::move(show)](const Part &part) {
+            return runGrowing<T>(load, show, part);
+        });
     }
 
     // Starts the load, showing the placeholder while it runs. A load already running is
@@ -119,13 +138,39 @@ protected:
 
 private:
     using Apply = std::function<bool()>;
-    using Runner = std::function<QCoro::Task<Apply>()>;
+    // Applies one part of a growing load now; false when the load is no longer the page's.
+    using Part = std::function<bool(const Apply &apply)>;
+    // The load's task: what to apply once it ends (none: its parts were applied already).
+    using Runner = std::function<QCoro::Task<Apply>(const Part &part)>;
 
     template <typename T>
     static QCoro::Task<Apply> runTyped(std::function<QCoro::Task<T>()> load, std::function<bool(T &)> show)
     {
         auto data = std::make_shared<T>(co_await load());
         co_return [data, show] { return show(*data); };
+    }
+
+    template <typename T>
+    static QCoro::Task<Apply> runGrowing(std::function<QCoro::Task<>(std::function<bool(T &)>)> load,
+                                         std::function<bool(T &, bool)> show, Part part)
+    {
+        auto applied = std::make_shared<bool>(false);
+        // Named, not a temporary of the co_await: the load keeps its own copy while it runs.
+        std::function<bool(T &)> take = [part, show, applied](T &data) {
+            return part([&data, &show, &applied] {
+                const bool first = !*applied;
+                *applied = true;
+                return show(data, first);
+            });
+        };
+        QCoro::Task<> loading = load(take);
+        co_await std::move(loading);
+        if (*applied)
+            co_return Apply{};
+        co_return [show] {
+            T none{};
+            return show(none, true);
+        };
     }
 
     void setRunner(Runner runner);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace qb {
@@ -139,8 +140,12 @@ void RecordListModel::setRole(int role, const QByteArray &name, RecordReader rea
 void RecordListModel::setRecords(JsonList records)
 {
     beginResetModel();
-    m_records = std::move(records);
+    JsonList old = std::exchange(m_records, std::move(records));
     endResetModel();
+    // The records of a long list are freed on a worker: tens of thousands of records, each a tree
+    // of values, take the window a while to free. Nothing points into them once the reset is done.
+    if (old.size() > size_t(RecordFilterModel::kPrepareHereRows))
+        (void)QtConcurrent::run([gone = std::make_shared<JsonList>(std::move(old))] { JsonList freed = std::move(*gone); });
 }
 
 void RecordListModel::appendRecords(JsonList records)

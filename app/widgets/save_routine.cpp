@@ -11,13 +11,20 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace qb {
 
-SaveRoutine::SaveRoutine(QWidget *form) : QObject(form), m_owner(form), m_form(form) {}
+SaveRoutine::SaveRoutine(QWidget *form) : QObject(form), m_owner(form), m_form(form)
+{
+    // The field the user was in when a run begins is not always the focus then: a click on the
+    // save button takes it, and a form may clear it. So the routine follows the keyboard.
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { followFocus(now); });
+}
 
 SaveRoutine::SaveRoutine(QObject *owner) : QObject(owner), m_owner(owner) {}
 
@@ -210,11 +217,47 @@ QCoro::Task<bool> SaveRoutine::runChecked(CheckedWork work)
     co_return finish(std::move(failure), thrown);
 }
 
+namespace {
+
+// A widget of a form that takes what the user types or chooses: whatever takes the keyboard,
+// save for a button (the save button, a toggle, a picker's row, the sheet's close button).
+bool isField(const QWidget *widget)
+{
+    return widget && !qobject_cast<const QAbstractButton *>(widget);
+}
+
+// No text of field selected, its cursor where the selection ended: a field that took the
+// keyboard back by Tab's rule (Qt selects all of a line on a Tab focus, also the one it moves
+// there when a locked field loses the focus) must not have its text replaced by the next letter.
+void deselect(QWidget *field)
+{
+    auto *line = qobject_cast<QLineEdit *>(field);
+    // A number or date box, or an editable drop-down, types into a line of its own.
+    if (!line && field)
+        line = field->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+    if (line && line->hasSelectedText())
+        line->deselect();
+}
+
+} // namespace
+
+void SaveRoutine::followFocus(QWidget *now)
+{
+    if (!m_locked && isField(now) && holds(now))
+        m_lastField = now;
+}
+
 void SaveRoutine::begin()
 {
-    // Remembered before the lock moves it: where the keyboard goes back after a failure.
+    // Remembered before the lock moves it: where the keyboard goes back after a failure. That is
+    // the field the user was in, also when the click on the save button took the focus from it.
     QWidget *focus = QApplication::focusWidget();
-    m_focusBefore = holds(focus) ? focus : nullptr;
+    if (isField(focus) && holds(focus))
+        m_focusBefore = focus;
+    else if (m_lastField && holds(m_lastField))
+        m_focusBefore = m_lastField;
+    else
+        m_focusBefore = holds(focus) ? focus : nullptr;
     setLocked(true);
     clearFailure();
 }
@@ -251,20 +294,26 @@ QWidget *firstMarked(QWidget *form)
 
 } // namespace
 
-void SaveRoutine::giveBackFocus(const QString &text)
+void SaveRoutine::giveBackFocus(const QString &text, const QWidget *focusShown)
 {
     QWidget *atFault = m_fieldAtFault ? m_fieldAtFault(text) : nullptr;
     if (!canTakeFocus(atFault))
         atFault = firstMarked(m_form);
     if (canTakeFocus(atFault)) {
         showRefusedField(atFault);
+        deselect(atFault);
         return;
     }
-    // The failure's own handling (a message under a field) may have put it in the form already.
-    if (holds(QApplication::focusWidget()))
+    // The failure's own handling (a message under a field) may have put it in a field of the
+    // form. Where the lock or the overlay left it (the next enabled widget, the close button)
+    // is not that: there the keyboard goes back where it was.
+    QWidget *now = QApplication::focusWidget();
+    if (now != focusShown && isField(now) && holds(now))
         return;
-    if (canTakeFocus(m_focusBefore))
+    if (canTakeFocus(m_focusBefore)) {
         m_focusBefore->setFocus(Qt::OtherFocusReason);
+        deselect(m_focusBefore);
+    }
 }
 
 bool SaveRoutine::finish(std::optional<QString> failure, std::exception_ptr thrown)
@@ -275,10 +324,11 @@ bool SaveRoutine::finish(std::optional<QString> failure, std::exception_ptr thro
     setLocked(false);
     if (failure) {
         const QPointer<SaveRoutine> self(this);
+        const QPointer<QWidget> focusShown = QApplication::focusWidget();
         showFailure(*failure);
         // A handler of the failure may have ended the form.
         if (self && m_owner)
-            giveBackFocus(*failure);
+            giveBackFocus(*failure, focusShown);
         return false;
     }
     return true;

@@ -12,9 +12,12 @@
 // - shows a failure's text in the form's footer or as the error toast, as the form chooses;
 // - after a failure, gives the keyboard back to the form: to the first field at fault (the field
 //   the form's setFieldAtFault names for the failure's text, else the first field of the form
-//   wearing its error mark), else where the focus was when the run began. Locking moves Qt's
-//   focus to the next enabled widget, which may be another form; typing must not land there.
-//   After a success the form puts the focus where it means it to go; the routine leaves it so.
+//   wearing its error mark), else where the focus was when the run began: the field the user
+//   was in, also when the click on the save button took the focus from it. Locking moves Qt's
+//   focus to the next enabled widget, which may be another form or the sheet's close button;
+//   typing must not land there. The field takes the keyboard with no text selected, so the next
+//   letter replaces nothing. After a success the form puts the focus where it means it to go;
+//   the routine leaves it so.
 //
 //     m_saving = new SaveRoutine(this);                  // the form's routine, a child of the form
 //     m_saving->lockChildrenOf(content);                 // or lock({m_name, m_phone, ...})
@@ -197,8 +200,11 @@ private:
     void clearFailure();
     // Whether widget is part of the form: the form itself, what it locks, or its busy button.
     bool holds(const QWidget *widget) const;
-    // After a failure shown as text: the keyboard back in the form (see above).
-    void giveBackFocus(const QString &text);
+    // After a failure shown as text: the keyboard back in the form (see above). focusShown is
+    // where the focus was before the failure was shown, so a handler that moved it is seen.
+    void giveBackFocus(const QString &text, const QWidget *focusShown);
+    // Follows the keyboard while no run is in flight: the last field of the form it was in.
+    void followFocus(QWidget *now);
 
     struct Locked
     {
@@ -222,6 +228,7 @@ private:
     FailureText m_text;
     FieldAtFault m_fieldAtFault;
     QPointer<QWidget> m_focusBefore; // where the keyboard was in the form when the run began
+    QPointer<QWidget> m_lastField;   // the last field of the form that had the keyboard
     bool m_locked = false;
 };
 

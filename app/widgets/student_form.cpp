@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -317,8 +318,21 @@ void StudentForm::buildParentChoice(QWidget *body)
     m_parent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_parent->setMinimumContentsLength(24);
     m_parent->addItem(QString(), QVariant());
-    for (const auto &[text, id] : std::as_const(m_target.parents))
-        m_parent->addItem(text, id);
+    // Thousands of parents go in as one insertion: added one by one, each would tell the list,
+    // the drop-down and their watchers of a new row, and restart the list's layout timer.
+    if (auto *model = qobject_cast<QStandardItemModel *>(m_parent->model())) {
+        QList<QStandardItem *> rows;
+        rows.reserve(m_target.parents.size());
+        for (const auto &[text, id] : std::as_const(m_target.parents)) {
+            auto *row = new QStandardItem(text);
+            row->setData(id, Qt::UserRole);
+            rows.append(row);
+        }
+        model->invisibleRootItem()->appendRows(rows);
+    } else {
+        for (const auto &[text, id] : std::as_const(m_target.parents))
+            m_parent->addItem(text, id);
+    }
     connect(m_parent, &QComboBox::currentIndexChanged, this, [this] {
         const QVariant data = m_parent->currentData();
         m_values.parentId = data.isValid() ? std::optional<qint64>(data.toLongLong()) : std::nullopt;

@@ -998,8 +998,12 @@ QCoro::Task<std::optional<QString>> FeatureFormSheet::save()
     };
     // A failure shows in the footer and as the toast (see the constructor); the form stays.
     const bool saved = co_await m_saveRoutine->run(work);
-    if (!alive || !saved)
+    if (!alive)
         co_return std::nullopt;
+    // Failed and told already: an empty text tells the form's own routine so, and it gives the
+    // keyboard back to the field the user was in once the form is unlocked.
+    if (!saved)
+        co_return QString();
     const QString message = m_config.title + (m_state.editing ? QStringLiteral(" updated") : QStringLiteral(" saved"));
     if (m_screen && m_handle.isOpen()) {
         m_handle.close();

@@ -110,6 +110,24 @@ layer_case(behind_an_earlier_read "screens/home/tab_list.h includes screens/fees
   screens/home/tab_list.h "#pragma once\n#include \"screens/fees/fees_screen.h\""
   screens/home/tabs.cpp "#include \"screens/fees/fees_screen.h\"\n#include \"tab_list.h\"")
 
+# An include in a branch this build does not take is judged by the file it names all the same:
+# a Windows branch, a branch never taken, a name that no file of this tree has (a Windows-only
+# header); one that runs downwards passes.
+layer_case(in_a_windows_branch "screens/academics/marks.cpp includes screens/fees/fees_screen.h (an area includes only its own files"
+  ${fees_screen} ${card} ${json}
+  screens/academics/marks.cpp "#ifdef Q_OS_WIN\n#include \"screens/fees/fees_screen.h\"\n#endif")
+layer_case(in_a_branch_never_taken "widgets/card.cpp includes screens/fees/fees_screen.h (widgets may include"
+  ${fees_screen} ${card} ${json}
+  widgets/card.cpp "#if 0\n#  include \"../screens/fees/fees_screen.h\"\n#endif")
+layer_case(names_a_file_this_tree_lacks "screens/academics/marks.cpp includes screens/fees/fees_win32.h (an area includes only its own files"
+  ${fees_screen} ${card} ${json}
+  screens/academics/marks.cpp "#ifdef Q_OS_WIN\n#include <screens/fees/fees_win32.h>\n#endif")
+layer_case(a_branch_running_downwards pass ${fees_screen} ${card} ${json} ${fees_source}
+  widgets/card.cpp "#include \"widgets/card.h\"\n#ifdef Q_OS_WIN\n#include \"core/json_win32.h\"\n#else\n#include \"core/json.h\"\n#endif")
+# A line inside a comment is no include.
+layer_case(commented_out pass ${fees_screen} ${card} ${json} ${fees_source}
+  widgets/card.cpp "#include \"widgets/card.h\"\n/*\n#include \"screens/fees/fees_screen.h\"\n*/\n// #include \"screens/fees/fees_screen.h\"")
+
 # The kit reaches up into a screen by a relative path.
 layer_case(widgets_into_screens "widgets/card.cpp includes screens/fees/fees_screen.h (widgets may include"
   ${fees_screen} ${card} ${json}

@@ -58,6 +58,12 @@ class Dot : public QWidget
 };
 } // namespace
 } // namespace qb::transport]=])
+names_file(good screens/fees/fee_lines.h [=[
+namespace qb::fees {
+struct FeeLines : public std::vector<QString>
+{
+};
+} // namespace qb::fees]=])
 names_case(good pass)
 
 # An area's screen in the area's namespace, in both spellings.
@@ -122,6 +128,36 @@ int open();
 } // namespace SubjectDialog
 } // namespace qb]=])
 names_case(capitalised_topic "app/screens/administration/subject_multi_select.h: namespace SubjectDialog is not spelt in lower camel case")
+
+# Opened on one line with more after the brace: the namespaces and what they hold are not
+# seen one line at a time, so the line is refused.
+names_file(one_line_namespaces screens/transport/van_alert_rules.h [=[
+namespace qb { namespace van_alert { int alertCount(); } }]=])
+names_case(one_line_namespaces "app/screens/transport/van_alert_rules.h: namespace qb is opened with more on its line")
+
+# A Qt class reached through a template: a Qt class as the template's argument, and an app
+# template that is itself a Qt class (declared in another file).
+names_file(qt_class_as_template_argument screens/transport/van_alert_card.h [=[
+namespace qb::vanAlert {
+class AlertCard : public Framed<QWidget>
+{
+};
+} // namespace qb::vanAlert]=])
+names_case(qt_class_as_template_argument "app/screens/transport/van_alert_card.h: class AlertCard inside namespace vanAlert")
+names_file(app_template_qt_base widgets/list_screen.h [=[
+namespace qb {
+template <typename Record>
+class ListScreen : public QWidget
+{
+};
+} // namespace qb]=])
+names_file(app_template_qt_base screens/transport/van_alert_list.h [=[
+namespace qb::vanAlert {
+class AlertList final : public ListScreen<Alert>
+{
+};
+} // namespace qb::vanAlert]=])
+names_case(app_template_qt_base "app/screens/transport/van_alert_list.h: class AlertList inside namespace vanAlert")
 
 # A header of another ending is read too.
 names_file(hpp_header screens/fees/fee_view.hpp [=[

@@ -91,6 +91,103 @@ QCoro::Task<> DemoSheet::add()
     --m_calls;
 }]=])
 
+# A click handler that disables its button and launches the task that awaits and enables it.
+save_case(lock_left_to_a_launched_task "app/${demo}: a widget disabled by hand while the task it launched runs (m_save)" ${demo} [=[
+void DemoSheet::onSaveClicked()
+{
+    m_save->setEnabled(false);
+    launch(save(), QStringLiteral("save the item"));
+}
+
+QCoro::Task<> DemoSheet::save()
+{
+    co_await m_api->createFeatureItem(m_token, path, body);
+    m_save->setEnabled(true);
+}]=])
+# A lock through a small lambda: one that switches, and a pair that locks and unlocks.
+save_case(lock_through_a_lambda "app/${demo}: a widget disabled by hand around an await (lock)" ${demo} [=[
+QCoro::Task<> DemoSheet::add()
+{
+    auto lock = [this](bool on) { m_add->setEnabled(!on); };
+    lock(true);
+    co_await m_api->createFeatureItem(m_token, path, body);
+    lock(false);
+}]=])
+save_case(lock_through_two_lambdas "app/${demo}: a widget disabled by hand around an await (hold)" ${demo} [=[
+QCoro::Task<> DemoSheet::add()
+{
+    const auto hold = [this] { m_add->setEnabled(false); };
+    const auto release = [this] { m_add->setEnabled(true); };
+    hold();
+    co_await m_api->createFeatureItem(m_token, path, body);
+    release();
+}]=])
+# Hidden or silenced instead of disabled.
+save_case(hidden_around_an_await "app/${demo}: a widget disabled by hand around an await (m_add)" ${demo} [=[
+QCoro::Task<> DemoSheet::add()
+{
+    m_add->setVisible(false);
+    co_await m_api->createFeatureItem(m_token, path, body);
+    m_add->setVisible(true);
+}]=])
+save_case(signals_blocked_around_an_await "app/${demo}: a widget disabled by hand around an await (m_add)" ${demo} [=[
+QCoro::Task<> DemoSheet::add()
+{
+    m_add->blockSignals(true);
+    co_await m_api->createFeatureItem(m_token, path, body);
+    m_add->blockSignals(false);
+}]=])
+# A flag not named m_..., and a pointer kept as the request in flight.
+save_case(flag_of_another_name "app/${demo}: a flag held by hand around an await (saving_)" ${demo} [=[
+QCoro::Task<> DemoSheet::add()
+{
+    saving_ = true;
+    co_await m_api->createFeatureItem(m_token, path, body);
+    saving_ = false;
+}]=])
+save_case(flag_behind_a_pointer "app/${demo}: a flag held by hand around an await (busy)" ${demo} [=[
+QCoro::Task<> addWith(std::shared_ptr<bool> busy, SchoolApiService *api)
+{
+    *busy = true;
+    co_await api->createFeatureItem(token, path, body);
+    *busy = false;
+}]=])
+save_case(pointer_to_the_request "app/${demo}: a request in flight kept by hand around an await (m_reply)" ${demo} [=[
+QCoro::Task<> DemoSheet::add()
+{
+    if (m_reply)
+        co_return;
+    m_reply = m_api->startUpload(m_token, path, body);
+    co_await m_reply->finished();
+    m_reply = nullptr;
+}]=])
+set(header_of_demo screens/demo/demo_sheet.h)
+save_case(pointer_named_for_a_request "app/${header_of_demo}: a flag of its own (m_uploading)" ${header_of_demo}
+  "class DemoSheet\n{\n    QPointer<QNetworkReply> m_uploading;\n};")
+# What is not a busy state: a button off until its field holds text, enabled by a lambda of the
+# same function that launches the save; a member's declaration with its first value; a local's.
+save_case(enabled_by_the_same_function pass ${demo} [=[
+QCoro::Task<> DemoSheet::open()
+{
+    auto *create = new QPushButton(QStringLiteral("Create"));
+    create->setEnabled(false);
+    connect(m_name, &QLineEdit::textChanged, create, [create](const QString &text) { create->setEnabled(!text.isEmpty()); });
+    connect(create, &QPushButton::clicked, this, [this] { launch(save(), QStringLiteral("save")); });
+    co_await m_handle.result();
+}]=])
+save_case(declarations_and_locals pass ${header_of_demo} [=[
+class DemoSheet
+{
+    QCoro::Task<> add()
+    {
+        bool first = true;
+        co_await m_api->createFeatureItem(m_token, path, body);
+        first = false;
+    }
+    SaveRoutine *m_save = nullptr;
+    QPointer<const RowRoutine> m_busy;
+};]=])
+
 # The spellings of a flag named for a request in flight.
 set(header screens/demo/demo_sheet.h)
 save_case(mutable_flag "app/${header}: a flag of its own (m_saving)" ${header} "class DemoSheet\n{\n    mutable bool m_saving = false;\n};")

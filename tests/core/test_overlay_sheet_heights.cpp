@@ -6,6 +6,7 @@
 #include "support/environment.h"
 #include "support/navigation.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +174,74 @@ private slots:
         QVERIFY(card->rect().contains(inCard(submit)));
         handle.close();
         test::destroyNavigator(nav);
+    }
+
+    // A content or a scroll area with a height of its own: a fixed height (a dialog that takes
+    // a share of the window, a list box) is kept, its scroll area scrolling within it, and the
+    // card is that high, with no band around the content; a minimum is filled before the card
+    // grows past it. A content with no height of its own is as tall as its whole scrolled rows.
+    void aHeightOfItsOwnIsKept_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<QString>("own");  // "fixed", "minimum", "fixed list", "least list" or none
+        QTest::addColumn<int>("ownHeight");
+        QTest::addColumn<int>("rowsHeight"); // of the scrolled rows
+        QTest::addColumn<int>("expected");   // the card's height
+        // A head of 30 and a button row of 40 around the scroll area; the window leaves 552.
+        QTest::newRow("no height of its own, short") << false << QString() << 0 << 200 << 270;
+        QTest::newRow("no height of its own, long") << false << QString() << 0 << 2000 << 552;
+        QTest::newRow("a fixed height, long rows") << false << QStringLiteral("fixed") << 300 << 2000 << 300;
+        QTest::newRow("a fixed height, short rows") << false << QStringLiteral("fixed") << 300 << 50 << 300;
+        QTest::newRow("a minimum the rows fill") << false << QStringLiteral("minimum") << 400 << 200 << 400;
+        QTest::newRow("a minimum the rows pass") << false << QStringLiteral("minimum") << 400 << 450 << 520;
+        QTest::newRow("a list box of a fixed height") << false << QStringLiteral("fixed list") << 150 << 2000 << 220;
+        QTest::newRow("a list box with a least height") << false << QStringLiteral("least list") << 300 << 100 << 370;
+        QTest::newRow("a sheet of a fixed height") << true << QStringLiteral("fixed") << 320 << 2000 << 320;
+        QTest::newRow("a sheet with a least height") << true << QStringLiteral("minimum") << 400 << 200 << 400;
+        QTest::newRow("a sheet with none, long") << true << QString() << 0 << 2000 << 552;
+    }
+    void aHeightOfItsOwnIsKept()
+    {
+        QFETCH(bool, sheet);
+        QFETCH(QString, own);
+        QFETCH(int, ownHeight);
+        QFETCH(int, rowsHeight);
+        QFETCH(int, expected);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *head = new QLabel(QStringLiteral("Smart Excel Mapper"), content);
+        head->setFixedHeight(30);
+        column->addWidget(head);
+        auto *scroll = new QScrollArea(content);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        auto *rows = new QWidget;
+        rows->setFixedHeight(rowsHeight);
+        scroll->setWidget(rows);
+        column->addWidget(scroll, 1);
+        auto *confirm = new QPushButton(QStringLiteral("Confirm"), content);
+        confirm->setFixedHeight(40);
+        column->addWidget(confirm);
+        if (own == u"fixed")
+            content->setFixedHeight(ownHeight);
+        else if (own == u"minimum")
+            content->setMinimumHeight(ownHeight);
+        else if (own == u"fixed list")
+            scroll->setFixedHeight(ownHeight);
+        else if (own == u"least list")
+            scroll->setMinimumHeight(ownHeight);
+
+        const ModalHandle handle = sheet ? m_nav->overlay()->openSheet(content) : m_nav->overlay()->openDialog(content);
+        QWidget *card = cardOf(handle);
+        QVERIFY(card);
+        QTRY_VERIFY(confirm->isVisible());
+        QTRY_COMPARE(card->height(), expected);
+        // The content fills its card: no empty band above or below it.
+        QTRY_COMPARE(content->geometry(), card->rect());
+        QCOMPARE(scroll->verticalScrollBar()->maximum() > 0, rowsHeight > scroll->viewport()->height());
+        handle.close();
     }
 
     void aSheetWithoutARangeKeepsItsContentHeight()

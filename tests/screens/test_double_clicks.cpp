@@ -1,12 +1,15 @@
 // A double click on the real screens, as the window system delivers it (the second click 60 or
-// 150 ms after the first by the events' time stamps), after the first click's work has ended:
-// the list reloaded with another card under the pointer, the button unlocked again, the sheet
-// closed over the page. The change goes to the backend once, and nothing else opens: no second
-// verification, publication, assignment, review or save, and no pass, homework, cell or van
-// sheet opened by the second click.
+// 150 ms after the first by the events' time stamps, or a third 110 ms after that), after the
+// first click's work has ended: the list reloaded with another card under the pointer, the
+// button unlocked again, the sheet closed over the page. The change goes to the backend once,
+// and nothing else opens: no second verification, publication, assignment, review or save, and
+// no pass, homework, cell or van sheet opened by a later click. A day pager's Previous and Next
+// step on every click, however quick.
 #include "core/dialogs.h"
 #include "screens/academics/homework_screen.h"
 #include "screens/academics/homework_sheet.h"
+#include "screens/academics/day_pagers.h"
+#include "screens/academics/ptm_screen.h"
 #include "screens/documents/certificate_generator_screen.h"
 #include "screens/documents/id_card_generator_screen.h"
 #include "screens/hostel/hostel_allocations_screen.h"
@@ -78,6 +81,17 @@ struct Target
 } // namespace
 
 Q_DECLARE_METATYPE(Place)
+
+namespace {
+
+enum class Pager {
+    homeworkPrevious, // Homework's day pager, "Previous": a day back on each click
+    ptmNext,          // the meetings' date pager, the next arrow: the next meeting date on each click
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Pager)
 
 class DoubleClicksTest : public QObject
 {
@@ -179,6 +193,53 @@ class DoubleClicksTest : public QObject
                     return f.requestsTo(QStringLiteral("/api/students/1001/documents")) == 1 && currentToastText() == published
                            && publish && publish->isEnabled();
                 }};
+    }
+
+    // The screen of a day pager, its button to click and the day it shows (as a number of steps
+    // from the day it opened on).
+    struct Stepper
+    {
+        QPointer<QAbstractButton> button;
+        std::function<int()> steps;
+    };
+
+    Stepper openPager(Pager pager)
+    {
+        switch (pager) {
+        case Pager::homeworkPrevious: {
+            f.backend->on("GET", QStringLiteral("/api/homework"),
+                          CannedReply::json(ok(Json::array({Json{{"id", 1}, {"title", "Fractions"}, {"subject", "Mathematics"},
+                                                                 {"due_date", ss(QDate::currentDate().toString(Qt::ISODate))}}}))));
+            f.auth = f.signedIn(nullptr, false, backendUser("teacher"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/homework"), [auth] { return new HomeworkScreen(*auth); }))
+                return {};
+            auto *screen = page<HomeworkScreen>();
+            auto *days = f.find<OnlineDatePager>(QStringLiteral("homeworkPager"));
+            if (!screen || !days || !QTest::qWaitFor([days] { return days->isVisible(); }, 10000))
+                return {};
+            return {days->previousButton(), [screen] { return int(screen->selectedDate().daysTo(QDate::currentDate())); }};
+        }
+        case Pager::ptmNext: {
+            Json sessions = Json::array();
+            for (int day = 3; day <= 7; ++day)
+                sessions.push_back(Json{{"id", day}, {"date", "2025-03-0" + std::to_string(day)}, {"time", "10:00 AM"},
+                                        {"subject", "Maths"}, {"student", "Kabir"}, {"teacher", "Priya"}, {"teacher_id", 9}});
+            f.backend->on("GET", QStringLiteral("/api/ptm"), CannedReply::json(ok(sessions)));
+            f.backend->on("GET", QStringLiteral("/api/meta/classes"), CannedReply::json(ok(Json::array())));
+            f.auth = f.signedIn(nullptr, false, backendUser("parent"));
+            AuthProvider *auth = f.auth.get();
+            if (!f.open(QStringLiteral("/ptm"), [auth] { return new PtmScreen(*auth); }))
+                return {};
+            auto *screen = page<PtmScreen>();
+            auto *dates = f.find<PtmDatePager>(QStringLiteral("ptmPager"));
+            if (!screen || !dates || !QTest::qWaitFor([dates] { return dates->isVisible() && dates->nextButton()->isEnabled(); }, 10000)
+                || screen->selectedDateIndex() != 0)
+                return {};
+            return {dates->nextButton(), [screen] { return screen->selectedDateIndex(); }};
+        }
+        }
+        return {};
     }
 
     Target open(Place place)
@@ -385,22 +446,28 @@ private slots:
     {
         QTest::addColumn<Place>("place");
         QTest::addColumn<int>("gapMs");
-        QTest::newRow("Verify, the list reloaded, 60 ms") << Place::verifyDocument << 60;
-        QTest::newRow("Verify, the list reloaded, 150 ms") << Place::verifyDocument << 150;
-        QTest::newRow("certificate studio Publish") << Place::publishCertificate << 150;
-        QTest::newRow("ID-card studio Publish") << Place::publishIdCard << 150;
-        QTest::newRow("refused Assign Hostel Students") << Place::assignRefused << 150;
-        QTest::newRow("Approve a leave, the list reloaded") << Place::approveLeave << 60;
-        QTest::newRow("gate pass Save over the passes") << Place::saveGatepass << 150;
-        QTest::newRow("Publish homework over the list") << Place::publishHomework << 150;
-        QTest::newRow("timetable cell Save over the grid") << Place::saveCell << 150;
-        QTest::newRow("Update Van over the van cards") << Place::updateVan << 150;
+        QTest::addColumn<int>("presses"); // the clicks after the first, gapMs apart
+        QTest::newRow("Verify, the list reloaded, 60 ms") << Place::verifyDocument << 60 << 1;
+        QTest::newRow("Verify, the list reloaded, 150 ms") << Place::verifyDocument << 150 << 1;
+        QTest::newRow("certificate studio Publish") << Place::publishCertificate << 150 << 1;
+        QTest::newRow("ID-card studio Publish") << Place::publishIdCard << 150 << 1;
+        QTest::newRow("refused Assign Hostel Students") << Place::assignRefused << 150 << 1;
+        QTest::newRow("Approve a leave, the list reloaded") << Place::approveLeave << 60 << 1;
+        QTest::newRow("gate pass Save over the passes") << Place::saveGatepass << 150 << 1;
+        QTest::newRow("Publish homework over the list") << Place::publishHomework << 150 << 1;
+        QTest::newRow("timetable cell Save over the grid") << Place::saveCell << 150 << 1;
+        QTest::newRow("Update Van over the van cards") << Place::updateVan << 150 << 1;
+        QTest::newRow("Verify, three presses 110 ms apart") << Place::verifyDocument << 110 << 2;
+        QTest::newRow("certificate studio Publish, three presses 110 ms apart") << Place::publishCertificate << 110 << 2;
+        QTest::newRow("ID-card studio Publish, three presses 110 ms apart") << Place::publishIdCard << 110 << 2;
+        QTest::newRow("Update Van, three presses 110 ms apart") << Place::updateVan << 110 << 2;
     }
 
     void actsOnce()
     {
         QFETCH(Place, place);
         QFETCH(int, gapMs);
+        QFETCH(int, presses);
         const Target target = open(place);
         QVERIFY2(target.widget, "the screen did not open");
         const WindowClick first = clickInWindow(target.widget, target.at);
@@ -413,14 +480,47 @@ private slots:
         const QStringList pages = f.pages();
         const int modals = modalsOpen();
 
-        clickAgain(first, gapMs);
-        QVERIFY(drainEvents());
+        for (int press = 1; press <= presses; ++press) {
+            clickAgain(first, gapMs * press);
+            QVERIFY(drainEvents());
+        }
         QVERIFY(f.backend->settle());
         QVERIFY(repliesHandled());
         QCOMPARE(changesTo(target.method, target.path), 1);
         QCOMPARE(f.pages(), pages);
         QCOMPARE(modalsOpen(), modals);
         QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    void steppingButtonTakesEveryClick_data()
+    {
+        QTest::addColumn<Pager>("pager");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Homework's Previous, four clicks 150 ms apart") << Pager::homeworkPrevious << 150 << 4;
+        QTest::newRow("Homework's Previous, twice 250 ms apart") << Pager::homeworkPrevious << 250 << 2;
+        QTest::newRow("the meetings' next date, four clicks 150 ms apart") << Pager::ptmNext << 150 << 4;
+    }
+
+    // Each click of a quick hand steps once, the pager staying under the pointer.
+    void steppingButtonTakesEveryClick()
+    {
+        QFETCH(Pager, pager);
+        QFETCH(int, gapMs);
+        QFETCH(int, clicks);
+        const Stepper stepper = openPager(pager);
+        QVERIFY2(stepper.button, "the pager did not show");
+        QCOMPARE(stepper.steps(), 0);
+        const WindowClick first = clickInWindow(stepper.button);
+        QVERIFY2(first.window, "the pager's button is not under the pointer");
+        QTRY_COMPARE(stepper.steps(), 1);
+        for (int click = 1; click < clicks; ++click) {
+            clickAgain(first, gapMs * click);
+            QTRY_COMPARE(stepper.steps(), click + 1);
+        }
+        QVERIFY(drainEvents());
+        QCOMPARE(stepper.steps(), clicks);
+        QCOMPARE(f.requestsTo(pager == Pager::homeworkPrevious ? QStringLiteral("/api/homework") : QStringLiteral("/api/ptm")), 1);
     }
 };
 

@@ -16,19 +16,30 @@ cat >"$scratch/bin/npm" <<'STUB'
 #!/usr/bin/env bash
 touch "$STUB_CALLED"
 prefix=""
+logs=""
 while [ $# -gt 0 ]; do
   [ "$1" = --prefix ] && { prefix=$2; shift; }
+  [ "$1" = --logs-dir ] && { logs=$2; shift; }
   shift
 done
+# As npm does: a log of the run in the logs folder, named on a failure's last line.
+if [ -n "$logs" ]; then
+  mkdir -p "$logs"
+  echo "the run" >"$logs/debug-0.log"
+fi
+failed() {
+  [ -z "$logs" ] || echo "npm ERR! A complete log of this run can be found in: $logs/debug-0.log" >&2
+  exit "$1"
+}
 case "$STUB_NPM" in
   unreachable)
     echo "npm ERR! code ENOTFOUND" >&2
     echo "npm ERR! request to https://registry.npmjs.org/feather-icons failed, reason: getaddrinfo ENOTFOUND" >&2
-    exit 1 ;;
+    failed 1 ;;
   broken-off)
     mkdir -p "$prefix/node_modules/feather-icons"
     echo "npm ERR! aborted" >&2
-    exit 130 ;;
+    failed 130 ;;
   empty)
     mkdir -p "$prefix/node_modules"
     exit 0 ;;
@@ -63,6 +74,11 @@ check() {
   [ "$icons" = "$want_icons" ] || problems+=("icons in third_party/npm: $icons, not $want_icons")
   compgen -G "$tree/third_party/.npm-partial.*" >/dev/null && problems+=("a partial install was left in third_party/")
   [ -z "$want_text" ] || grep -qF -- "$want_text" "$tree/out" || problems+=("it did not say \"$want_text\"")
+  # The log npm's last line names is there to read; a success leaves nothing in the temp folder.
+  local named
+  named=$(sed -n 's/.*A complete log of this run can be found in: //p' "$tree/out" | tail -n 1)
+  [ -z "$named" ] || [ -f "$named" ] || problems+=("npm's log $named is gone")
+  [ "$status" -ne 0 ] || [ -z "$(ls -A "$tree/tmp")" ] || problems+=("it left $(ls -A "$tree/tmp" | tr '\n' ' ')in the temp folder")
   if [ ${#problems[@]} -gt 0 ]; then
     failures=$((failures + 1))
     echo "FAIL $name: ${problems[*]}; it said:"

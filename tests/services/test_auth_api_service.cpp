@@ -433,7 +433,7 @@ private slots:
         CannedReply moved = CannedReply::empty(302);
         moved.headers.append({"Location", (elsewhere.origin() + QStringLiteral("/api/profile")).toUtf8()});
         backend->on("GET", QStringLiteral("/api/profile"), moved);
-        QCOMPARE(outcome(api->getProfile(QStringLiteral("secret"))), QStringLiteral("Unable to load profile"));
+        QCOMPARE(outcome(api->getProfile(QStringLiteral("secret"))), QStringLiteral("The server moved this address"));
         QCOMPARE(elsewhere.count(), 0);
     }
 

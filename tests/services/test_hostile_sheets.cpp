@@ -42,6 +42,10 @@ constexpr long kAllowedGrowthMb = 320;
 // The same for a workbook whose text runs past the character budget: the budget's 128 MB of
 // text and a few MB more, with room for the sanitizer's red zones and its quarantine.
 constexpr long kTextGrowthMb = 300;
+// The same for a workbook whose names are long or whose XML breaks late: the parser reads
+// names as written and words its own failure, so such a read holds a tag and a chunk or two
+// of the part, a few MB (expanded names took 1.3 GB, reading a broken part again 300 MB).
+constexpr long kPartGrowthMb = 50;
 // How far the resident size may stay above where it was once a read has ended.
 constexpr long kAllowedKeptMb = 50;
 // A read still running after this long is taken as hung. It guards against a read that never
@@ -456,6 +460,60 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, outcomes);
         verifyReads(name, bytes, outcomes, kAllowedGrowthMb);
+    }
+
+    // Names cost their own length once, however long the namespace they are in, and a part
+    // whose XML breaks late is refused with the words of the parse that met the fault, not read
+    // again to find them: each workbook is read or refused within a few MB.
+    void longNamesAndLateFaults_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("outcomes");
+        const auto same = [](const QString &text) { return QStringList{text, text, text, text}; };
+        const QByteArray header = "<row r=\"1\">" + inlineCell("A1", "name") + inlineCell("B1", "book_name") + inlineCell("C1", "class") + "</row>";
+        const QByteArray asha = "<row r=\"2\">" + inlineCell("A2", "Asha") + inlineCell("B2", "Atlas") + inlineCell("C2", "5") + "</row>";
+        const QByteArray longNamespace(900'000, 'n');
+        // Some 95 KB: 24 million elements in the namespace, each of which once cost a scan of
+        // the whole of it (708 s).
+        QTest::newRow("a 900,000-character namespace on 24 million elements")
+            << "elements.xlsx"
+            << workbook(sheetXml(header + asha + "<x xmlns=\"" + longNamespace + "\">" + QByteArray("<k/>").repeated(24'000'000) + "</x>"))
+            << QStringList{"2 rows", "2 rows", "1 books", "2 rows"};
+        // A few KB: cells of 1,000 attributes in the namespace, each cell once 900 MB of names.
+        QByteArray attributes;
+        for (int i = 0; i < 1000; ++i)
+            attributes += " p:a" + QByteArray::number(i) + "=\"\"";
+        QByteArray crowdedRows;
+        for (const QByteArray &row : {QByteArray("2"), QByteArray("3"), QByteArray("4")}) {
+            crowdedRows += "<row r=\"" + row + "\">";
+            for (const auto &[column, value] : {std::pair{QByteArray("A"), QByteArray("Asha")}, std::pair{QByteArray("B"), QByteArray("Atlas")},
+                                                 std::pair{QByteArray("C"), QByteArray("5")}})
+                crowdedRows += "<c r=\"" + column + row + "\" t=\"inlineStr\"" + attributes + "><is><t>" + value + "</t></is></c>";
+            crowdedRows += "</row>";
+        }
+        QTest::newRow("a 900,000-character namespace on 1,000 attributes a cell")
+            << "attributes.xlsx"
+            << workbook(sheetXml(header + "<rows xmlns:p=\"" + longNamespace + "\">" + crowdedRows + "</rows>"))
+            << QStringList{"4 rows", "4 rows", "3 books", "4 rows"};
+        // Faults after much that was read: the message names where the parser stopped, the
+        // name of the end tag (counted from 1).
+        const auto mismatched = [](const QByteArray &xml) {
+            return QStringLiteral("xl/worksheets/sheet1.xml: Mismatched tag (line 1, column %1).").arg(xml.lastIndexOf("</row>") + 3);
+        };
+        const QByteArray elements = sheetXml(header + QByteArray("<k/>").repeated(20'000'000) + "</row>");
+        QTest::newRow("20 million empty elements, then a mismatched tag")
+            << "mismatched.xlsx" << workbook(elements) << same(mismatched(elements));
+        const QByteArray text = sheetXml(header + QByteArray(95 * 1024 * 1024, 't') + "</row>");
+        QTest::newRow("95 MB of text outside the cells, then a mismatched tag")
+            << "text.xlsx" << workbook(text) << same(mismatched(text));
+    }
+    void longNamesAndLateFaults()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, outcomes);
+        verifyReads(name, bytes, outcomes, kPartGrowthMb);
     }
 
     // Text is held to the character budget as it is read, not once a row ends: a workbook that

@@ -1,7 +1,8 @@
 // What every request to the backend shares, whichever client sends it: no cookies kept between
 // calls, a reply cut off by the network is no reply, a stalled server meets the deadline, a
-// reply body beyond 64 MB is refused without being kept, and a request that changes data goes
-// out once however its connection ends.
+// reply body beyond 64 MB is refused without being kept, a request that changes data goes out
+// once however its connection ends, and a change moved out of the redirect rule's reach says
+// what became of it.
 
 #include "services/api_config.h"
 #include "services/auth_api_service.h"
@@ -324,30 +325,83 @@ private slots:
         }
     }
 
-    // A change moved to another origin is not followed on the backend's rule: the redirect is
-    // the caller's answer, so the backend client fails it rather than report success.
-    void changeMovedElsewhereFails_data()
+    // A change the backend's rule does not follow to its new address: another origin, https on
+    // the same host and port, or a sixth hop. A 303 says the change was carried out: it
+    // succeeds, the other origin's page unread, so the user has no reason to send it again. Any
+    // other redirect says it was not: the caller is told the address moved and nothing was
+    // stored, and nothing goes to the other origin.
+    void changeMovedOutOfReach_data()
     {
+        QTest::addColumn<QByteArray>("method");
         QTest::addColumn<int>("status");
-        for (const int status : {301, 302, 303, 307, 308})
-            QTest::addRow("%d", status) << status;
+        QTest::addColumn<QString>("target"); // "elsewhere", "https" or "chain" (hop after hop)
+        for (const char *target : {"elsewhere", "https", "chain"}) {
+            for (const int status : {301, 302, 303, 307, 308}) {
+                for (const char *method : {"POST", "PUT", "PATCH", "DELETE"})
+                    QTest::addRow("%s %d to %s", method, status, target) << QByteArray(method) << status << QString::fromLatin1(target);
+            }
+        }
     }
-    void changeMovedElsewhereFails()
+    void changeMovedOutOfReach()
     {
+        QFETCH(QByteArray, method);
         QFETCH(int, status);
+        QFETCH(QString, target);
         LoopbackBackend backend;
         backend.useAsApi();
         LoopbackBackend elsewhere;
         elsewhere.otherwise([](const RecordedRequest &) { return CannedReply::json(Json{{"success", true}, {"data", Json::object()}}); });
-        CannedReply moved = CannedReply::empty(status);
-        moved.headers.append({"Location", (elsewhere.apiBase() + QStringLiteral("/feature-items")).toUtf8()});
-        backend.otherwise([moved](const RecordedRequest &) { return moved; });
-        const QString outcome = ended(api->createFeatureItem(QStringLiteral("tok"), QStringLiteral("/feature-items"), Json{{"amount", 1500}}));
-        QVERIFY2(outcome.startsWith(QLatin1String("school: ")), qPrintable(outcome));
+        const QString farAway = target == QLatin1String("https")
+            ? QStringLiteral("https://127.0.0.1:%1/api/fees/2").arg(backend.port())
+            : elsewhere.apiBase() + QStringLiteral("/fees/2");
+        // Every address of the backend answers with the redirect: to the target, or (the chain)
+        // to the next hop on the backend itself.
+        backend.otherwise([status, target, farAway](const RecordedRequest &request) {
+            CannedReply moved = CannedReply::text("<html>Moved</html>", status);
+            QString next = farAway;
+            if (target == QLatin1String("chain")) {
+                const int hop = request.path.startsWith(QLatin1String("/api/hop/")) ? request.path.mid(9).toInt() : 0;
+                next = QStringLiteral("/api/hop/%1").arg(hop + 1);
+            }
+            moved.headers.append({"Location", next.toUtf8()});
+            return moved;
+        });
+        OutgoingRequest out = requestTo(backend.apiBase() + QStringLiteral("/fees/2"), method);
+        out.token = QStringLiteral("tok");
+        out.deadline = Deadline::total;
+        if (method != "DELETE")
+            out.body = R"({"amount":1500})";
+        const RawReply reply = sent(RequestFunnel::makeClient(), std::move(out));
+        // Read as the backend client reads every reply.
+        QString outcome = QStringLiteral("ok");
+        try {
+            const Json body = SchoolApiService::parseReply(reply.status, reply.contentType, reply.body);
+            SchoolApiService::ensureSuccess(reply.status, body, QStringLiteral("Unable to save data"));
+        } catch (const SchoolApiException &e) {
+            outcome = e.message;
+        }
+
+        const bool chain = target == QLatin1String("chain");
         QVERIFY(backend.settle());
         QVERIFY(elsewhere.settle());
-        QCOMPARE(backend.count(), 1);
         QCOMPARE(elsewhere.count(), 0);
+        int changes = 0;
+        int reads = 0;
+        for (const RecordedRequest &request : backend.requests()) {
+            changes += request.method == method;
+            reads += request.method == "GET";
+        }
+        if (status == 303) {
+            QCOMPARE(outcome, QStringLiteral("ok"));
+            // The change once; on the chain, its result read hop by hop until the rule stops.
+            QCOMPARE(changes, 1);
+            QCOMPARE(reads, chain ? 5 : 0);
+        } else {
+            QCOMPARE(outcome, QStringLiteral("The server moved this address, so nothing was stored"));
+            // The change goes to each address the rule follows, and no further.
+            QCOMPARE(changes, chain ? 6 : 1);
+            QCOMPARE(reads, 0);
+        }
     }
 
     // What the backend client's caller gets when the line drops after a save: the failure, with

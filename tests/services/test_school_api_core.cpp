@@ -407,7 +407,10 @@ private slots:
 
         // The whole body arrives, then the server stalls: the answer has a deadline of its own
         // (shortened here), and the user is told the file may have been stored all the same.
+        // The client cannot tell a body the server has taken from one still in the buffers, so
+        // the sending deadline holds too: it is shortened as well, to end first.
         SchoolApiService::Timeouts t;
+        t.uploadSendMs = 100;
         t.uploadReceiveMs = 300;
         SchoolApiService::setTimeouts(t);
         CannedReply silent;
@@ -446,25 +449,39 @@ private slots:
             QVERIFY(calls[i].first >= calls[i - 1].first);
     }
 
-    // A line slower than the answer deadline of other requests: the upload goes on as long as
-    // the line moves, and its progress follows the bytes sent, against the whole body.
+    // A line slower than the answer's deadline: the upload goes on as long as the line moves,
+    // and its progress follows the bytes sent, against the whole body. When the client has
+    // handed over its last byte, part of the body still waits in the buffers, and the line then
+    // stops for longer than the answer's deadline: the sending deadline still holds, so the
+    // upload waits for the line instead of ending as unanswered.
+    void uploadOnASlowLine_data()
+    {
+        QTest::addColumn<int>("stopMs"); // how long the line stops after the last byte is handed over
+        QTest::newRow("line moving") << 0;
+        QTest::newRow("line stopping") << 1500;
+    }
     void uploadOnASlowLine()
     {
+        QFETCH(int, stopMs);
         QTemporaryDir dir;
         const qint64 fileSize = 1'000'000;
         const QString path = writeFile(dir, QStringLiteral("scan.pdf"), fileSize);
-        // 8 KB every 10 ms: over a second for the file, five times the answer deadline below.
+        // 8 KB every 10 ms: over a second for the file, several times the answer's deadline below.
         PacedHttpServer server(8 * 1024, 10);
         ApiConfig::setOverride(server.apiBase(), QStringLiteral("k"));
         SchoolApiService::Timeouts t;
-        t.requestMs = 200;
+        t.uploadReceiveMs = 300;
         SchoolApiService::setTimeouts(t);
         struct Report
         {
             qint64 sent, total, taken;
         };
         std::vector<Report> reports;
-        const UploadProgress progress = [&](qint64 sent, qint64 total) { reports.push_back({sent, total, server.bodyRead()}); };
+        const UploadProgress progress = [&](qint64 sent, qint64 total) {
+            reports.push_back({sent, total, server.bodyRead()});
+            if (sent == total && stopMs > 0)
+                server.holdFor(stopMs);
+        };
         QElapsedTimer clock;
         clock.start();
         std::optional<Json> result;
@@ -472,7 +489,7 @@ private slots:
         const ApiOutcome outcome = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework"), progress),
                                              &result, 60000);
         QVERIFY2(outcome.ok(), qPrintable(outcome.text));
-        QVERIFY2(clock.elapsed() > t.requestMs, "the line was not slow");
+        QVERIFY2(clock.elapsed() > t.uploadReceiveMs, "the line was not slow");
         QCOMPARE(server.answered(), 1);
         QCOMPARE(QString::fromStdString(result->value("url", "")), QStringLiteral("/storage/uploads/scan.pdf"));
 
@@ -490,6 +507,50 @@ private slots:
         }
         QVERIFY2(reports.front().sent < body / 4, qPrintable(QString::number(reports.front().sent)));
         QCOMPARE(reports.back().sent, body);
+        // When the last byte was handed over, the server had not read it all: the rest was in
+        // the buffers.
+        QVERIFY2(reports.back().taken < body, qPrintable(QString::number(reports.back().taken)));
+    }
+
+    // The line stops for good once the client has handed over the whole body: the upload ends
+    // when the later of its two deadlines does, with that deadline's text.
+    void uploadStoppedInTheBuffers_data()
+    {
+        QTest::addColumn<int>("sendMs");
+        QTest::addColumn<int>("receiveMs");
+        QTest::addColumn<QString>("expected");
+        const QString stored = QStringLiteral(". The server may have stored it: check before trying again");
+        QTest::newRow("sending deadline later") << 4000 << 300 << "Upload failed: sending the file timed out" + stored;
+        QTest::newRow("answer deadline later") << 1000 << 3000 << "Upload failed: the server did not answer in time" + stored;
+    }
+    void uploadStoppedInTheBuffers()
+    {
+        QFETCH(int, sendMs);
+        QFETCH(int, receiveMs);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const qint64 fileSize = 100'000;
+        const QString path = writeFile(dir, QStringLiteral("scan.pdf"), fileSize);
+        PacedHttpServer server(16 * 1024, 10);
+        ApiConfig::setOverride(server.apiBase(), QStringLiteral("k"));
+        SchoolApiService::Timeouts t;
+        t.uploadSendMs = sendMs;
+        t.uploadReceiveMs = receiveMs;
+        SchoolApiService::setTimeouts(t);
+        qint64 takenAtLastByte = -1;
+        const UploadProgress progress = [&](qint64 sent, qint64 total) {
+            if (sent == total && takenAtLastByte < 0) {
+                takenAtLastByte = server.bodyRead();
+                server.holdFor(-1);
+            }
+        };
+        SchoolApiService api(RequestFunnel::makeClient());
+        const ApiOutcome outcome = outcomeOf(api.uploadFile(QStringLiteral("tok"), path, QStringLiteral("homework"), progress),
+                                             static_cast<std::optional<Json> *>(nullptr), 60000);
+        QCOMPARE(outcome.kind, QStringLiteral("school"));
+        QCOMPARE(outcome.text, expected);
+        QCOMPARE(server.answered(), 0);
+        QVERIFY2(takenAtLastByte >= 0 && takenAtLastByte < fileSize, qPrintable(QString::number(takenAtLastByte)));
     }
 
     // A large photo goes out shrunk, under its own name, and the copy is removed afterwards.

@@ -189,6 +189,47 @@ private slots:
         QCOMPARE(run(c.call), expected);
     }
 
+    // A list the backend answers in pages is read to its last page, each page asked for in the
+    // size the first came in; the pages' rows come in the backend's order.
+    void everyPageOfAPagedList_data()
+    {
+        QTest::addColumn<Case>("c");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<QStringList>("asked"); // the queries sent, in turn
+        QTest::newRow("assets on one page") << Case{CALL(a.getAssets(kToken))} << 2 << 5 << QStringList{QString()};
+        QTest::newRow("assets on three pages") << Case{CALL(a.getAssets(kToken))} << 5 << 2
+                                               << QStringList{QString(), QStringLiteral("page=2&per_page=2"), QStringLiteral("page=3&per_page=2")};
+        QTest::newRow("alumni of a year on two pages")
+            << Case{CALL(a.getAlumni(kToken, QString(), QStringLiteral("2019")))} << 4 << 3
+            << QStringList{QStringLiteral("graduation_year=2019"), QStringLiteral("graduation_year=2019&page=2&per_page=3")};
+    }
+    void everyPageOfAPagedList()
+    {
+        QFETCH(Case, c);
+        QFETCH(int, records);
+        QFETCH(int, perPage);
+        QFETCH(QStringList, asked);
+        backend->otherwise([records, perPage](const RecordedRequest &r) {
+            const int page = r.query.hasQueryItem(QStringLiteral("page")) ? r.query.queryItemValue(QStringLiteral("page")).toInt() : 1;
+            Json rows = Json::array();
+            for (int id = (page - 1) * perPage + 1; id <= std::min(records, page * perPage); ++id)
+                rows.push_back(Json{{"id", id}});
+            const int last = (records + perPage - 1) / perPage;
+            return CannedReply::json(Json{{"success", true},
+                                          {"data", Json{{"data", rows}, {"current_page", page}, {"last_page", last}, {"per_page", perPage},
+                                                        {"total", records}}}});
+        });
+        Json expected = Json::array();
+        for (int id = 1; id <= records; ++id)
+            expected.push_back(Json{{"id", id}});
+        QCOMPARE(run(c.call), QString::fromStdString(expected.dump()));
+        QStringList sent;
+        for (const RecordedRequest &r : backend->requests())
+            sent << QString::fromLatin1(r.rawQuery);
+        QCOMPARE(sent, asked);
+    }
+
     // ---- Variants of a request ------------------------------------------------------------
 
     void requestShape_data()
@@ -361,6 +402,53 @@ private slots:
             asked << r.path + QLatin1Char('?') + QString::fromLatin1(r.rawQuery);
         QCOMPARE(asked, QStringList({"/api/admin/classes?", "/api/meta/students?", "/api/meta/students?class_id=1",
                                      "/api/meta/students?", "/api/meta/students?class_id=2"}));
+    }
+
+    // A school of a few students and one of thousands (replies read and shaped on a worker, and
+    // merged there) give the same rows: each shaped as a student (an "id" from "student_id", a
+    // "roll_no" from "roll_number"), in the order first seen, a later row of the same id in place
+    // of the earlier one.
+    void allTeacherStudentsOfAnySize_data()
+    {
+        QTest::addColumn<int>("students");
+        QTest::newRow("a few") << 6;
+        QTest::newRow("thousands") << 6000;
+    }
+    void allTeacherStudentsOfAnySize()
+    {
+        QFETCH(int, students);
+        const auto studentRow = [](int i, const char *note) {
+            return Json{{"student_id", i}, {"name", "Student " + std::to_string(i)}, {"roll_number", std::to_string(i % 60)},
+                        {"custom_attributes", Json{{"house", note}}}};
+        };
+        Json all = Json::array(), first = Json::array();
+        for (int i = 0; i < students; ++i)
+            all.push_back(studentRow(i, "all"));
+        for (int i = 0; i < students; i += 2)
+            first.push_back(studentRow(i, "class 1"));
+        first.push_back(studentRow(students, "class 1"));
+        backend->on("GET", QStringLiteral("/api/admin/classes"), CannedReply::json(J(R"({"success":true,"data":[{"id":1}]})")));
+        backend->on("GET", QStringLiteral("/api/meta/students"), [=](const RecordedRequest &r) {
+            return CannedReply::json(Json{{"success", true}, {"data", r.query.isEmpty() ? all : first}});
+        });
+        Json expected = Json::array();
+        for (int i = 0; i <= students; ++i) {
+            Json row = studentRow(i, i % 2 == 0 || i == students ? "class 1" : "all");
+            row["id"] = i;
+            row["roll_no"] = std::to_string(i % 60);
+            expected.push_back(std::move(row));
+        }
+        const QString got = run(CALL(a.getAllTeacherStudents(kToken)));
+        QVERIFY2(got == QString::fromStdString(dumpJson(expected)), qPrintable(got.left(300)));
+    }
+
+    // A large reply whose rows are no list fails the load with its text, as a small one does.
+    void aLargeReplyOfTheWrongShapeFails()
+    {
+        const std::string filler(100'000, 'x');
+        backend->on("GET", QStringLiteral("/api/meta/students"),
+                    CannedReply::json(Json{{"success", true}, {"data", Json{{"note", filler}}}}));
+        QCOMPARE(run(CALL(a.getTeacherStudents(kToken))), QStringLiteral("!format:The server's reply is not a list."));
     }
 
     void allTeacherStudentsInBatchesOfFive()

@@ -8,8 +8,13 @@
 #include "services/spreadsheet/spreadsheet_reader.h"
 #include "core/work_progress.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace qb::spreadsheet;
 
@@ -492,6 +497,16 @@ private slots:
                         "<x:worksheet xmlns:x=\"" + kMain + "\"><x:sheetData><x:row><x:c r=\"B3\"><x:v>5</x:v></x:c></x:row>"
                         "</x:sheetData></x:worksheet>"}}
             << false << SheetRows{{"", "5"}};
+        // xmlns:r and xmlns:t declare prefixes: they are not the cell's reference and type.
+        QTest::newRow("namespace declarations are no attributes")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row><c xmlns:r=\"urn:r\" xmlns:t=\"urn:t\" r=\"C1\" t=\"inlineStr\"><is><t>c</t></is></c></row>")}}
+            << false << SheetRows{{"", "", "c"}};
+        // A part is read as the UTF-8 it was checked to be, whatever its declaration names.
+        QTest::newRow("declared Latin-1, read as UTF-8")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet><sheetData><row><c r=\"A1\" t=\"inlineStr\"><is><t>Jos\xC3\xA9</t></is></c></row></sheetData></worksheet>"}}
+            << false << SheetRows{{QStringLiteral("Jos\u00E9")}};
         QTest::newRow("row without cells skipped, blank row kept")
             << Entries{{"xl/worksheets/sheet1.xml",
                         sheetXml("<row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v> </v></c></row><row r=\"3\"><c r=\"A3\"><v>x</v></c></row>")}}
@@ -688,13 +703,18 @@ private slots:
                         "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                         "<worksheet><sheetData><row><c r=\"A1\"><v>&x;</v></c></row></sheetData></worksheet>"}}
             << "xl/worksheets/sheet1.xml holds a document type declaration, which is not read.";
+        // Broken XML is worded by the parser that met it, with the line and column to look at
+        // (of the end tag's name).
         QTest::newRow("malformed XML")
             << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row></sheetData>"}}
-            << "xl/worksheets/sheet1.xml: Opening and ending tag mismatch.";
+            << "xl/worksheets/sheet1.xml: Mismatched tag (line 1, column 30).";
         QTest::newRow("malformed shared strings")
-            << Entries{{"xl/sharedStrings.xml", "<sst><si><t>a</si></sst>"},
+            << Entries{{"xl/sharedStrings.xml", "<sst><si>\n<t>a</si></sst>"},
                        {"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><v>1</v></c></row>")}}
-            << "xl/sharedStrings.xml: Opening and ending tag mismatch.";
+            << "xl/sharedStrings.xml: Mismatched tag (line 2, column 7).";
+        QTest::newRow("part that ends inside an element")
+            << Entries{{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>"}}
+            << "xl/worksheets/sheet1.xml: No element found (line 1, column 28).";
         // NUL is no XML character, inside a tag too.
         QTest::newRow("NUL inside a tag")
             << Entries{{"xl/sharedStrings.xml", sharedXml(QByteArray("<si><t>a</t></si><si><t x\0\0=\"1\">b</t></si>", 42))},
@@ -733,9 +753,9 @@ private slots:
     // What would make a small part costly to read is refused in every part the reader reads
     // (the sheet and the shared strings, read as they are inflated, the styles and the workbook
     // part): elements nested deeper than 256, an element of more than 1024 attributes, a tag
-    // over 1 MB. A long text is no tag: it is read. A part whose XML is broken is worded by
-    // Qt's reader, but for a tag too long for it (its check of repeated attributes takes the
-    // square of their count), which the parser words.
+    // over 1 MB, names that would hold the parser's memory past 32 MB. A long text is no tag:
+    // it is read, and so is a long namespace, which costs its own length once. A part whose
+    // XML is broken is worded by the parser, at the attribute that breaks it.
     void costlyParts_data()
     {
         QTest::addColumn<Entries>("entries");
@@ -795,11 +815,57 @@ private slots:
             << Entries{{"xl/worksheets/sheet1.xml",
                         sheetXml("<row><c r=\"A1\" t=\"str\"><v><![CDATA[" + QByteArray(3 << 20, 'x') + "]]></v></c></row>")}}
             << QString(3 << 20, u'x');
-        QTest::newRow("repeated attribute")
-            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>")}}
-            << "xl/worksheets/sheet1.xml: Attribute 'r' redefined.";
+        // The column (from 1) of the last attribute of that name, the one repeated.
+        const auto duplicate = [](const QByteArray &xml, const QByteArray &attribute) {
+            return QStringLiteral("xl/worksheets/sheet1.xml: Duplicate attribute (line 1, column %1).").arg(xml.lastIndexOf(" " + attribute + "=") + 2);
+        };
+        const QByteArray repeated = sheetXml("<row><c r=\"A1\" r=\"B1\"><v>1</v></c></row>");
+        QTest::newRow("repeated attribute") << Entries{{"xl/worksheets/sheet1.xml", repeated}} << duplicate(repeated, "r");
+        const QByteArray repeatedOf1000 = crowdedCell(1000, " a0=\"\"");
         QTest::newRow("repeated attribute of an element of 1000")
-            << Entries{{"xl/worksheets/sheet1.xml", crowdedCell(1000, " a0=\"\"")}} << "xl/worksheets/sheet1.xml: duplicate attribute";
+            << Entries{{"xl/worksheets/sheet1.xml", repeatedOf1000}} << duplicate(repeatedOf1000, "a0");
+
+        // Names are read as written: a prefix stands for its namespace however long that is,
+        // and the element and attribute names after it are what is read. A namespace
+        // declaration is no attribute of the element (xmlns:t is not the cell's type).
+        const QByteArray longNamespace(900'000, 'n');
+        QTest::newRow("prefixed names in a namespace of 900,000 characters")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        "<x:worksheet xmlns:x=\"" + longNamespace + "\"><x:sheetData><x:row><x:c x:r=\"A1\" xmlns:t=\"" + kMain +
+                            "\" x:t=\"inlineStr\"><x:is><x:t>prefixed</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>"}}
+            << "prefixed";
+        QTest::newRow("a default namespace of 900,000 characters")
+            << Entries{{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + longNamespace +
+                                                        "\"><sheetData><row><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>"}}
+            << "7";
+        QTest::newRow("a prefix no namespace is declared for")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\" q:s=\"1\"><q:v>8</q:v></c></row>")}} << "8";
+        // Expat keeps every name a part uses until the part ends, and the name of each open
+        // element: a million different names, or long names nested deep, are refused at the
+        // parser's memory limit rather than held.
+        const QString names = QStringLiteral("The workbook part %1 holds names that take more than 32 MB.");
+        QByteArray manyNames;
+        for (int i = 0; i < 1'000'000; ++i)
+            manyNames += "<n" + QByteArray::number(i) + "/>";
+        QTest::newRow("a million different element names")
+            << Entries{{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><v>1</v></c></row>" + manyNames)}}
+            << names.arg("xl/worksheets/sheet1.xml");
+        QByteArray manyAttributeNames;
+        for (int i = 0; i < 1'000'000; ++i)
+            manyAttributeNames += "<a n" + QByteArray::number(i) + "=\"\"/>";
+        QTest::newRow("a million different attribute names in the styles")
+            << Entries{{"xl/styles.xml", "<styleSheet xmlns=\"" + kMain + "\">" + manyAttributeNames + "</styleSheet>"},
+                       {"xl/worksheets/sheet1.xml", sheet}}
+            << names.arg("xl/styles.xml");
+        const QByteArray longName = "p:" + QByteArray(900'000, 'e');
+        QTest::newRow("long names nested deep in the shared strings")
+            << Entries{{"xl/sharedStrings.xml", sharedXml("<si>" + QByteArray("<" + longName + ">").repeated(50))},
+                       {"xl/worksheets/sheet1.xml", sheet}}
+            << names.arg("xl/sharedStrings.xml");
+        QTest::newRow("a long name in each of many elements")
+            << Entries{{"xl/worksheets/sheet1.xml",
+                        sheetXml("<row><c r=\"A1\"><v>9</v></c></row>" + QByteArray("<" + longName + "/>").repeated(20))}}
+            << "9";
     }
     void costlyParts()
     {
@@ -815,8 +881,9 @@ private slots:
         QVERIFY2(got == outcome, qPrintable(got.left(200)));
     }
 
-    // A read given a cancelled WorkProgress ends with WorkCancelled: before it starts, and at the
-    // next piece after its caller cancelled it while it read, handing over no row after that.
+    // A read given a cancelled WorkProgress ends with WorkCancelled: before it starts, and soon
+    // after its caller cancelled it while it read: a CSV text within 64 Ki characters, a workbook at
+    // the next tag its parser reads, handing over no row after that.
     void cancelledReads_data()
     {
         QTest::addColumn<QString>("name");
@@ -853,10 +920,70 @@ private slots:
             if (++seen == cancelAtRow)
                 progress.cancel();
         }));
-        // At most the rows of the piece being read when the cancel came.
+        // At most the rows of the piece being read when the cancel came; none for a workbook.
         QVERIFY2(seen < 20'000 / 2, qPrintable(QString::number(seen)));
-        if (cancelAtRow == 0)
-            QCOMPARE(seen, 0);
+        if (cancelAtRow == 0 || name.endsWith(u".xlsx"))
+            QCOMPARE(seen, cancelAtRow);
+    }
+
+    // A read cancelled by its caller (on another thread, as the import's dialog does) while its
+    // parser is deep in a costly part ends soon after, whatever the part holds: the parser
+    // looks at the cancel at every tag and run of text, not only between the 64 KB chunks of
+    // the part, one of which could once hold minutes of work.
+    void cancelInsideCostlyParts_data()
+    {
+        QTest::addColumn<QByteArray>("rows"); // after a first row, in a sheet of 90 MB or so
+        const QByteArray longNamespace(900'000, 'n');
+        QByteArray attributes;
+        for (int i = 0; i < 1000; ++i)
+            attributes += " p:a" + QByteArray::number(i) + "=\"\"";
+        const QByteArray crowdedRow = "<row><c r=\"A1\"" + attributes + "><v>1</v></c></row>";
+        QTest::newRow("cells of 1,000 attributes in a 900,000-character namespace")
+            << "<rows xmlns:p=\"" + longNamespace + "\">" + crowdedRow.repeated(90 * 1024 * 1024 / crowdedRow.size()) + "</rows>";
+        QTest::newRow("22 million empty elements in a 900,000-character namespace")
+            << "<rows xmlns=\"" + longNamespace + "\">" + QByteArray("<k/>").repeated(22'000'000) + "</rows>";
+        QTest::newRow("90 MB of text between the rows") << QByteArray(90 * 1024 * 1024, 't');
+    }
+    void cancelInsideCostlyParts()
+    {
+        QFETCH(QByteArray, rows);
+        const QByteArray bytes = writeZip({{"xl/worksheets/sheet1.xml", sheetXml("<row><c r=\"A1\"><v>first</v></c></row>" + rows)}});
+        rows.clear();
+        qb::WorkProgress progress;
+        SheetReadOptions options;
+        options.progress = &progress;
+        std::atomic<int> seen{0};
+        std::atomic<bool> ended{false};
+        QString outcome;
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            try {
+                readXlsx(bytes, options, [&](SheetRow &) { ++seen; });
+                outcome = QStringLiteral("read whole");
+            } catch (const qb::WorkCancelled &) {
+                outcome = QStringLiteral("cancelled");
+            } catch (const std::exception &e) {
+                outcome = QString::fromUtf8(e.what());
+            }
+            ended = true;
+        }));
+        const auto stop = qScopeGuard([&] {
+            progress.cancel();
+            // A reader that does not stop at its cancel is the fault this test is for; the
+            // thread cannot be left running under the objects it reads.
+            if (!reader->wait(QDeadlineTimer(120'000)))
+                qFatal("the reader did not stop within 120 s of its cancel");
+        });
+        reader->start();
+        // Well into the part (a MB of it read), then cancelled.
+        QTRY_VERIFY_WITH_TIMEOUT(progress.done() >= 1024 || ended, 120'000);
+        QVERIFY2(!ended, qPrintable(QStringLiteral("the read ended before the cancel: ") + outcome));
+        progress.cancel();
+        const int seenAtCancel = seen;
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 120'000);
+        QCOMPARE(outcome, QStringLiteral("cancelled"));
+        // No row read past the cancel but the one that may have been handed over as it came.
+        QVERIFY2(seen <= seenAtCancel + 1, qPrintable(QStringLiteral("%1 rows, %2 at the cancel").arg(seen.load()).arg(seenAtCancel)));
+        QVERIFY(progress.done() < progress.total());
     }
 
     // A read followed by its caller counts up to what it said it would read.

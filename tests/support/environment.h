@@ -11,6 +11,10 @@
 namespace qb::test {
 // Call at the start of each test program (QB_TEST_MAIN does).
 void prepareTestEnvironment();
+// Set (to any value) in the environment of a test program that another test program starts as
+// its child: the child keeps the HOME it is given, which its parent made and removes whatever
+// end the child comes to (an abort, a crash or a kill leaves no home of its own behind).
+inline constexpr char kHomeGivenByParent[] = "QB_TEST_HOME_GIVEN_BY_PARENT";
 } // namespace qb::test
 
 #define QB_TEST_MAIN(TestObject)                                           \

@@ -38,6 +38,18 @@ inline QByteArray pngBytes(QSize size, const QColor &color)
     return pngBytes(image);
 }
 
+// A poster of side × side pixels, as a PNG that compresses well, as notice posters do.
+inline QByteArray posterPng(int side)
+{
+    QImage poster(side, side, QImage::Format_RGB32);
+    poster.fill(QColor(0xF4, 0xE8, 0xD0));
+    QPainter painter(&poster);
+    painter.fillRect(QRect(side / 8, side / 8, side / 2, side / 3), QColor(0x1E, 0x5A, 0x8C));
+    painter.fillRect(QRect(side / 4, side * 2 / 3, side / 2, side / 6), QColor(0xC0, 0x39, 0x2B));
+    painter.end();
+    return pngBytes(poster);
+}
+
 // A signature: a dark blue stroke on a transparent ground, as a PNG of size.
 inline QByteArray signaturePng(QSize size)
 {

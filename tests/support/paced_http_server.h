@@ -52,6 +52,18 @@ public:
     qint64 bodyRead() const { return m_bodyRead; }
     int answered() const { return m_answered; }
 
+    // The line stops for ms milliseconds (forever when negative): the server reads nothing
+    // meanwhile, and what the client has sent waits in the buffers.
+    void holdFor(int ms)
+    {
+        m_clock.stop();
+        if (ms >= 0)
+            QTimer::singleShot(ms, this, [this] {
+                if (m_socket && m_answered == 0)
+                    m_clock.start();
+            });
+    }
+
 private:
     void tick()
     {

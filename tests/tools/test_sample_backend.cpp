@@ -22,6 +22,9 @@
 
 #include <memory>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 using qb::Json;
 namespace json = qb::json;
 
@@ -881,11 +884,16 @@ private slots:
     }
 
     // A body announced over the cap (Content-Length) is refused as soon as the head is in, before
-    // a byte of it is sent, and the connection is closed without reading on; the requests before
-    // it on a kept-alive connection, and bodies within the cap, are answered as ever.
+    // a byte of it is sent, and the connection is closed without reading on; a chunked body as
+    // soon as its chunks pass the cap, before the client has sent it all. The requests before it
+    // on a kept-alive connection, chunked or not, and bodies within the cap, are answered as ever,
+    // and a request after a chunked one is checked as the first one is.
     void announcedBodyOverTheCapIsRefusedUnread_data()
     {
         QTest::addColumn<QByteArrayList>("writes"); // each written once the one before is out
+        // Then chunks of that many bytes in all, while the connection is open; the last write
+        // (the chunked head) is sent only once the requests before it are answered.
+        QTest::addColumn<qint64>("streamed");
         QTest::addColumn<QList<int>>("statuses");   // the answers, in order
         const QByteArray key = "X-Quillby-Client-Key: " + kClientKey.toUtf8() + "\r\n";
         const QByteArray small = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key
@@ -895,24 +903,42 @@ private slots:
                    + "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
         };
         const qint64 cap = 16 * 1024 * 1024;
-        QTest::newRow("120 MB, the head alone") << QByteArrayList{head(120LL * 1024 * 1024)} << QList<int>{413};
-        QTest::newRow("one byte over the cap") << QByteArrayList{head(cap + 1)} << QList<int>{413};
+        QTest::newRow("120 MB, the head alone") << QByteArrayList{head(120LL * 1024 * 1024)} << qint64(0) << QList<int>{413};
+        QTest::newRow("one byte over the cap") << QByteArrayList{head(cap + 1)} << qint64(0) << QList<int>{413};
         const QByteArray split = head(120LL * 1024 * 1024);
         QTest::newRow("the head in two writes") << QByteArrayList{split.left(split.indexOf("Length") + 3), split.mid(split.indexOf("Length") + 3)}
-                                                << QList<int>{413};
-        QTest::newRow("after an answered request") << QByteArrayList{small, head(120LL * 1024 * 1024)} << QList<int>{422, 413};
-        QTest::newRow("together with the request before it") << QByteArrayList{small + head(120LL * 1024 * 1024)} << QList<int>{422, 413};
-        QTest::newRow("bodies within the cap") << QByteArrayList{small, small} << QList<int>{422, 422};
+                                                << qint64(0) << QList<int>{413};
+        QTest::newRow("after an answered request") << QByteArrayList{small, head(120LL * 1024 * 1024)} << qint64(0) << QList<int>{422, 413};
+        QTest::newRow("together with the request before it") << QByteArrayList{small + head(120LL * 1024 * 1024)} << qint64(0) << QList<int>{422, 413};
+        QTest::newRow("bodies within the cap") << QByteArrayList{small, small} << qint64(0) << QList<int>{422, 422};
+
+        // Chunked: a small request of two chunks, and the head of a chunked upload.
+        const QByteArray smallChunked = "POST /api/auth/login HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key
+                                        + "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                          "1;piece=one\r\n{\r\n1\r\n}\r\n0\r\n\r\n";
+        const QByteArray chunkedHead = "POST /api/uploads HTTP/1.1\r\nHost: 127.0.0.1\r\n" + key
+                                       + "Content-Type: multipart/form-data; boundary=b\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const qint64 past = 4 * cap;
+        QTest::newRow("chunked past the cap") << QByteArrayList{chunkedHead} << past << QList<int>{413};
+        QTest::newRow("chunked past the cap after a chunked request") << QByteArrayList{smallChunked, chunkedHead} << past
+                                                                      << QList<int>{422, 413};
+        QTest::newRow("a sized body after a chunked request") << QByteArrayList{smallChunked, head(300LL * 1024 * 1024)} << qint64(0)
+                                                              << QList<int>{422, 413};
+        QTest::newRow("a sized body after a chunked request, together")
+            << QByteArrayList{smallChunked + head(300LL * 1024 * 1024)} << qint64(0) << QList<int>{422, 413};
+        QTest::newRow("chunked bodies within the cap") << QByteArrayList{smallChunked, small, smallChunked} << qint64(0)
+                                                       << QList<int>{422, 422, 422};
     }
     void announcedBodyOverTheCapIsRefusedUnread()
     {
         QFETCH(QByteArrayList, writes);
+        QFETCH(qint64, streamed);
         QFETCH(QList<int>, statuses);
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(QUrl(m_shared.base()).port()));
         QVERIFY(socket.waitForConnected(10000));
-        for (const QByteArray &bytes : std::as_const(writes)) {
-            socket.write(bytes);
+        for (qsizetype i = 0; i < writes.size() - (streamed > 0 ? 1 : 0); ++i) {
+            socket.write(writes[i]);
             QVERIFY(socket.waitForBytesWritten(10000));
         }
         // The answers that have come in full: each status line and its JSON body.
@@ -933,7 +959,41 @@ private slots:
                 at = end + 4 + m.captured(1).toLongLong();
             }
         };
-        QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), answers().size() >= statuses.size()), 30000);
+        // The chunks, a piece at a time, straight to the socket until the server stops taking
+        // them: a refusal closes the connection with the body unread, which resets it, and the
+        // answer waits in the system's buffer, read once the sending has stopped.
+        if (streamed > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), answers().size() >= statuses.size() - 1), 30000);
+            socket.write(writes.last());
+            QVERIFY(socket.waitForBytesWritten(10000));
+            const int fd = int(socket.socketDescriptor());
+            constexpr qint64 kPiece = 256 * 1024;
+            const QByteArray piece = QByteArray::number(kPiece, 16) + "\r\n" + QByteArray(kPiece, 'x') + "\r\n";
+            qint64 sent = 0;
+            for (bool open = true; open && sent < streamed; sent += kPiece) {
+                for (qsizetype at = 0; open && at < piece.size();) {
+                    pollfd out{fd, POLLOUT, 0};
+                    open = ::poll(&out, 1, 10000) == 1 && !(out.revents & (POLLERR | POLLHUP));
+                    const ssize_t n = open ? ::send(fd, piece.constData() + at, size_t(piece.size() - at), MSG_NOSIGNAL) : -1;
+                    open = n > 0;
+                    at += open ? n : 0;
+                }
+            }
+            if (sent >= streamed)
+                ::send(fd, "0\r\n\r\n", 5, MSG_NOSIGNAL); // the whole body: a server that reads it all answers only now
+            // A chunked body is refused before it has all been sent.
+            QVERIFY2(sent < streamed, qPrintable(QStringLiteral("sent %1 of %2 bytes").arg(sent).arg(streamed)));
+            char buffer[4096];
+            for (pollfd in{fd, POLLIN, 0}; answers().size() < statuses.size() && ::poll(&in, 1, 30000) == 1;) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                received.append(buffer, n);
+            }
+            socket.abort();
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT((received += socket.readAll(), answers().size() >= statuses.size()), 30000);
+        }
         const QList<Reply> replies = answers();
         QCOMPARE(replies.size(), statuses.size());
         for (qsizetype i = 0; i < replies.size(); ++i)

@@ -5,10 +5,12 @@
 #include "support/environment.h"
 #include "support/sample_backend_process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -86,9 +88,14 @@ private slots:
             runChild(qgetenv(kChildMode));
         QVERIFY2(!qEnvironmentVariable("QB_SAMPLE_BACKEND").isEmpty(), "QB_SAMPLE_BACKEND is not set");
 
+        // The child's home, inside this program's own: removed here however the child ends.
+        QTemporaryDir childHome(QDir(QDir::homePath()).filePath(QStringLiteral("child-home-XXXXXX")));
+        QVERIFY2(childHome.isValid(), qPrintable(childHome.errorString()));
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildMode), QString::fromLatin1(mode));
+        env.insert(QStringLiteral("HOME"), childHome.path());
+        env.insert(QString::fromLatin1(qb::test::kHomeGivenByParent), QStringLiteral("1"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::SeparateChannels);
         qb::test::endsWithThisProgram(child);

@@ -47,6 +47,10 @@ private slots:
         tokens["parent"] = backend.signIn(QStringLiteral("rajesh.sharma@greenfield.example"), QStringLiteral("Parent@123"));
         tokens["driver"] = backend.signIn(QStringLiteral("driver@greenfield.example"), QStringLiteral("Driver@123"));
         tokens["accountant"] = backend.signIn(QStringLiteral("accounts@greenfield.example"), QStringLiteral("Accounts@123"));
+        for (const char *word : {"librarian", "warden", "security", "mess manager", "hostel staff"}) {
+            const auto &[email, password] = SampleBackendClient::demoAccounts().value(QString::fromLatin1(word));
+            tokens[QString::fromLatin1(word)] = backend.signIn(email, password);
+        }
         for (const QString &token : std::as_const(tokens))
             QVERIFY(!token.isEmpty());
     }
@@ -167,8 +171,17 @@ private slots:
         QTest::addColumn<bool>("withParent");
         QTest::newRow("teacher, all") << "teacher" << "" << 200 << true;
         QTest::newRow("teacher, one of her classes") << "teacher" << "?class_id=5" << 200 << true;
-        QTest::newRow("driver: no parent contact") << "driver" << "" << 200 << false;
+        // The accounts whose screens pick students read them; only those who manage students see
+        // the parents' contacts.
+        QTest::newRow("librarian: no parent contact") << "librarian" << "?class_id=5" << 200 << false;
+        QTest::newRow("hostel warden: no parent contact") << "warden" << "" << 200 << false;
+        QTest::newRow("security guard: no parent contact") << "security" << "" << 200 << false;
+        // Those whose screens hold no student picker are refused, as a parent is.
         QTest::newRow("parent refused") << "parent" << "" << 403 << false;
+        QTest::newRow("driver refused") << "driver" << "" << 403 << false;
+        QTest::newRow("accountant refused") << "accountant" << "" << 403 << false;
+        QTest::newRow("mess manager refused") << "mess manager" << "" << 403 << false;
+        QTest::newRow("hostel maintenance staff refused") << "hostel staff" << "" << 403 << false;
     }
     void studentList()
     {

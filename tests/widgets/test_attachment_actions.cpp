@@ -110,43 +110,62 @@ private slots:
     }
 
     // A download from the backend's origin carries the client key and, with a stored token,
-    // the bearer token; a file the backend sends on to another origin is fetched bare.
+    // the bearer token; a file the backend sends on to another origin is fetched bare, and so is
+    // every hop after that one, even one the other origin sends back to the backend.
     void downloadHeadersOnTheWire_data()
     {
         QTest::addColumn<QString>("storedToken");
-        QTest::addColumn<bool>("redirected");
-        QTest::newRow("token stored") << "access-1" << false;
-        QTest::newRow("no token stored") << "" << false;
-        QTest::newRow("sent on to another origin") << "access-1" << true;
+        QTest::addColumn<QString>("route"); // "backend", "elsewhere", "out and back"
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("token stored") << "access-1" << "backend" << QByteArray("%PDF-1.4 body");
+        QTest::newRow("no token stored") << "" << "backend" << QByteArray("%PDF-1.4 body");
+        QTest::newRow("sent on to another origin") << "access-1" << "elsewhere" << QByteArray("%PDF-elsewhere");
+        QTest::newRow("sent out and back to the backend") << "access-1" << "out and back" << QByteArray("%PDF-back");
+        QTest::newRow("out and back, no token stored") << "" << "out and back" << QByteArray("%PDF-back");
     }
     void downloadHeadersOnTheWire()
     {
         QFETCH(QString, storedToken);
-        QFETCH(bool, redirected);
+        QFETCH(QString, route);
+        QFETCH(QByteArray, content);
         if (!storedToken.isEmpty())
             m_fake.secureStore->values.insert(QStringLiteral("school_app_access_token"), storedToken);
-        test::LoopbackBackend elsewhere;
-        elsewhere.on("GET", QStringLiteral("/bucket/receipt.PDF"), test::CannedReply::text("%PDF-elsewhere", 200, "application/pdf"));
-        if (redirected) {
+        const auto movedTo = [](const QString &url) {
             test::CannedReply moved = test::CannedReply::empty(302);
-            moved.headers.append({"Location", (elsewhere.origin() + QStringLiteral("/bucket/receipt.PDF")).toUtf8()});
-            m_backend->on("GET", QStringLiteral("/storage/fees/receipt.PDF"), moved);
-        } else {
+            moved.headers.append({"Location", url.toUtf8()});
+            return moved;
+        };
+        test::LoopbackBackend elsewhere;
+        if (route == QLatin1String("out and back"))
+            elsewhere.on("GET", QStringLiteral("/bucket/receipt.PDF"), movedTo(m_backend->origin() + QStringLiteral("/storage/back.PDF")));
+        else
+            elsewhere.on("GET", QStringLiteral("/bucket/receipt.PDF"), test::CannedReply::text("%PDF-elsewhere", 200, "application/pdf"));
+        m_backend->on("GET", QStringLiteral("/storage/back.PDF"), test::CannedReply::text("%PDF-back", 200, "application/pdf"));
+        if (route == QLatin1String("backend"))
             m_backend->on("GET", QStringLiteral("/storage/fees/receipt.PDF"), test::CannedReply::text("%PDF-1.4 body", 200, "application/pdf"));
-        }
+        else
+            m_backend->on("GET", QStringLiteral("/storage/fees/receipt.PDF"), movedTo(elsewhere.origin() + QStringLiteral("/bucket/receipt.PDF")));
 
         const QString path = test::awaitTask(AttachmentActions::download(QStringLiteral("storage/fees/receipt.PDF"), QStringLiteral("Fees")));
         QCOMPARE(path, QDir::toNativeSeparators(QDir(downloads()).filePath(QStringLiteral("Fees.pdf"))));
-        QCOMPARE(test::fileBytes(path), redirected ? QByteArray("%PDF-elsewhere") : QByteArray("%PDF-1.4 body"));
+        QCOMPARE(test::fileBytes(path), content);
 
-        QCOMPARE(m_backend->count(), 1);
-        QCOMPARE(m_backend->last().header("x-quillby-client-key"), kKey.toUtf8());
-        QCOMPARE(m_backend->last().header("authorization"),
-                 storedToken.isEmpty() ? QByteArray() : QByteArray("Bearer ") + storedToken.toUtf8());
-        QCOMPARE(elsewhere.count(), redirected ? 1 : 0);
-        if (redirected) {
-            QVERIFY(!elsewhere.last().headers.contains("x-quillby-client-key"));
-            QVERIFY(!elsewhere.last().headers.contains("authorization"));
+        const bool back = route == QLatin1String("out and back");
+        QCOMPARE(m_backend->count(), back ? 2 : 1);
+        const test::RecordedRequest &first = m_backend->requests().front();
+        QCOMPARE(first.path, QStringLiteral("/storage/fees/receipt.PDF"));
+        QCOMPARE(first.header("x-quillby-client-key"), kKey.toUtf8());
+        QCOMPARE(first.header("authorization"), storedToken.isEmpty() ? QByteArray() : QByteArray("Bearer ") + storedToken.toUtf8());
+        QCOMPARE(elsewhere.count(), route == QLatin1String("backend") ? 0 : 1);
+        // Every hop after the one that left the backend goes without credentials.
+        std::vector<test::RecordedRequest> bare(elsewhere.requests());
+        if (back) {
+            QCOMPARE(m_backend->last().path, QStringLiteral("/storage/back.PDF"));
+            bare.push_back(m_backend->last());
+        }
+        for (const test::RecordedRequest &hop : bare) {
+            QVERIFY2(!hop.headers.contains("x-quillby-client-key"), qPrintable(hop.path));
+            QVERIFY2(!hop.headers.contains("authorization"), qPrintable(hop.path));
         }
     }
 

@@ -5,9 +5,11 @@
 // it; a reload keeps the place the list was scrolled to.
 #include "core/app_theme.h"
 #include "support/wheel.h"
+#include "support/window_keys.h"
 #include "widgets/action_card_view.h"
 #include "widgets/record_list_model.h"
 
+#include <QDeadlineTimer>
 #include <QScrollBar>
 #include <functional>
 #include <QtTest>
@@ -18,6 +20,8 @@ using namespace qb::test;
 namespace {
 
 const QColor kGround(0xC0, 0xC8, 0xD0); // the viewport's ground between the cards
+// How long a list of 20,000 may take to lay out on a busy machine (some seconds on a quiet one).
+constexpr int kPatienceMs = 120'000;
 
 // A card with pills: a few on every third record, many long ones on the others.
 ActionCard cardOf(const Json &record)
@@ -151,13 +155,20 @@ private slots:
         QVERIFY(!near(top.pixelColor(first.left() + 14 + 4, first.top() + 14 + 22), Qt::white, 4));
 
         QScrollBar *bar = list.view.verticalScrollBar();
-        int turns = 0;
-        while ((list.view.isLayingOut() || bar->value() < bar->maximum()) && turns < 200'000) {
+        // The wheel spins while the batches come, until the list is laid out and stands at its
+        // end; bounded in time like every wait here, so a list that never ends laying out fails
+        // and says where it stood rather than keeping the run waiting.
+        const QDeadlineTimer patience(kPatienceMs);
+        while ((list.view.isLayingOut() || bar->value() < bar->maximum()) && !patience.hasExpired()) {
             QVERIFY(turnWheel(list.view.viewport(), -30));
             QCoreApplication::processEvents();
-            ++turns;
         }
-        QVERIFY(list.laidOut());
+        QVERIFY2(list.laidOut(), qPrintable(QStringLiteral("still laying out after %1 s: %2 rows unmeasured at width %3, the bar at %4 of %5")
+                                                .arg(kPatienceMs / 1000)
+                                                .arg(list.view.cardDelegate()->measures()->unmeasuredRows(list.view.viewport()->width()))
+                                                .arg(list.view.viewport()->width())
+                                                .arg(bar->value())
+                                                .arg(bar->maximum())));
         QCOMPARE(bar->value(), bar->maximum());
         // The last card stands whole at the foot of the viewport: the range ends with it.
         const QRect last = list.row(kCards - 1);
@@ -194,6 +205,53 @@ private slots:
         QTest::mouseClick(list.view.viewport(), Qt::LeftButton, {}, QPoint(40, place.center().y()));
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked.first().first().toModelIndex().row(), target);
+    }
+
+    // A reload keeps the place the list stood at until the batches reach it; a user who moves the
+    // list meanwhile (Home on the keyboard, the wheel) decides where it stands: the list stays
+    // where the user took it when the batches come, and does not jump back to the place kept.
+    void aUserMoveWhileTheBatchesComeEndsTheKeptPlace_data()
+    {
+        QTest::addColumn<bool>("home");
+        QTest::newRow("Home pressed") << true;
+        QTest::newRow("the wheel turned up") << false;
+    }
+    void aUserMoveWhileTheBatchesComeEndsTheKeptPlace()
+    {
+        QFETCH(bool, home);
+        constexpr int kCards = 3000;
+        List list(kCards, QSize(560, 480));
+        QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+        QTRY_VERIFY_WITH_TIMEOUT(list.laidOut(), kPatienceMs);
+        QScrollBar *bar = list.view.verticalScrollBar();
+        // Far down the list, past what the first batch of a new layout reaches.
+        while (list.view.indexAt(QPoint(40, 20)).row() < kCards * 3 / 4)
+            QVERIFY(turnWheel(list.view.viewport(), -30));
+        const int kept = bar->value();
+        list.view.activateWindow();
+        list.view.setFocus();
+        QTRY_VERIFY(list.view.hasFocus());
+
+        list.model.setRecords(recordsOf(kCards)); // a reload: every row waits for its batch again
+        QTRY_VERIFY(list.row(0).isValid());
+        QVERIFY(list.view.isLayingOut());
+        QVERIFY2(bar->maximum() < kept, "the first batch reached the place kept: nothing left to keep");
+        if (home) {
+            pressInWindow(&list.view, Qt::Key_Home);
+            QCOMPARE(bar->value(), 0);
+        } else {
+            QVERIFY(turnWheel(list.view.viewport(), 3));
+        }
+        const int left = bar->value();
+        QVERIFY(left < kept);
+        // The card under the pointer now, while the batches still run.
+        const int rowLeft = list.view.indexAt(QPoint(40, 20)).row();
+        QVERIFY(rowLeft >= 0);
+        if (home)
+            QCOMPARE(rowLeft, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(list.laidOut(), kPatienceMs);
+        QCOMPARE(bar->value(), left);
+        QCOMPARE(list.view.indexAt(QPoint(40, 20)).row(), rowLeft);
     }
 
     void reloadKeepsThePlace()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace qb;
@@ -222,6 +223,56 @@ private slots:
         // The text stands where the list stood, right under the search field.
         QTRY_COMPARE(placeOf(empty).top(), listBefore.top());
         QVERIFY(placeOf(empty).height() >= listBefore.height() - 2);
+        QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
+        QTRY_VERIFY(!navigator->overlay()->hasModal());
+        QVERIFY(!awaitTask(std::move(task)).has_value());
+    }
+
+    // A sheet as high as its rows shows them all when the window has room, and a long list
+    // takes the whole room the window has (past eight rows) before it scrolls; the sheet keeps
+    // its height while the user types.
+    void theListShowsTheRowsTheWindowHasRoomFor_data()
+    {
+        QTest::addColumn<int>("options");
+        QTest::newRow("five subjects") << 5;
+        QTest::newRow("eleven roles") << 11;
+        QTest::newRow("sixty classes") << 60;
+    }
+    void theListShowsTheRowsTheWindowHasRoomFor()
+    {
+        QFETCH(int, options);
+        std::vector<ChoiceOption> many;
+        for (int i = 1; i <= options; ++i)
+            many.push_back({i, QStringLiteral("Class %1").arg(i)});
+        ChoiceSheetSetup setup;
+        setup.searchHint = QStringLiteral("Select Class");
+        QCoro::Task<std::optional<QVariant>> task;
+        ChoiceSheet *sheet = open(task, many, {}, setup);
+        QVERIFY(sheet);
+        QListView *list = sheet->list();
+        QWidget *card = sheet->parentWidget();
+        QTRY_VERIFY(list->isVisible() && list->viewport()->height() > 0);
+        const int rowHeight = list->visualRect(list->model()->index(0, 0)).height();
+        const int room = navigator->height() - 48; // a sheet leaves the window's top free
+        int whole = 0;
+        const auto countWhole = [&] {
+            whole = 0;
+            for (int row = 0; row < options; ++row)
+                whole += list->viewport()->rect().contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+            return whole;
+        };
+        if (options * rowHeight + sheet->searchField()->height() + 48 < room) {
+            QTRY_COMPARE(countWhole(), options);
+            QCOMPARE(list->verticalScrollBar()->maximum(), 0);
+        } else {
+            QTRY_COMPARE(card->height(), room);
+            QVERIFY2(countWhole() > 8, qPrintable(QStringLiteral("%1 rows shown whole").arg(whole)));
+            QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        }
+        const int height = card->height();
+        QTest::keyClicks(sheet->searchField(), QStringLiteral("1"));
+        QTRY_VERIFY(list->model()->rowCount() < options);
+        QCOMPARE(card->height(), height);
         QTest::keyClick(sheet->searchField(), Qt::Key_Escape);
         QTRY_VERIFY(!navigator->overlay()->hasModal());
         QVERIFY(!awaitTask(std::move(task)).has_value());

@@ -1,9 +1,12 @@
-// The double-click rule, driven with clicks as the window system delivers them: the second
-// click of a double click starts nothing, whether the first click's action has ended (a button
-// unlocked again) or has put something else under the pointer (a card list reloaded, a cell
-// grid rebuilt, a sheet closed); two clicks that are no double click (too far apart in time or
-// place) both act; and the widgets where a double click means something keep it when both
-// clicks land on them.
+// The double-click rule, driven with clicks as the window system delivers them: on what acts,
+// the presses that follow the first within the double-click interval and distance (the second,
+// the third, ...) start nothing, whether the first click's action has ended (a button unlocked
+// again) or has put something else under the pointer (a card list reloaded, a cell grid rebuilt,
+// a sheet closed); two clicks that are no double click (too far apart in time or place) both act;
+// and everything else takes every press as Qt delivers it: Qt's file dialog enters a folder and
+// chooses a file, a list view's row and a selectable label's word get their double click, the
+// fields, the calendar and the marked widgets keep theirs, and a stepping button steps on each
+// click.
 #include "core/overlay.h"
 #include "support/environment.h"
 #include "support/navigation.h"
@@ -17,12 +20,20 @@
 #include "widgets/record_list_view.h"
 
 #include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStringListModel>
 #include <QStyleOptionSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -46,6 +57,11 @@ enum class Scene {
     zoomableImage,    // a double click zooms in
     markedWidget,     // a widget marked with takesDoubleClick
     markedBeneath,    // a button that hides itself over a marked widget
+    steppingButton,   // a pager's Next, marked as taking every click
+    fileDialogFolder, // Qt's own file dialog: a double click on a folder enters it
+    fileDialogFile,   // Qt's own file dialog: a double click on a file chooses it
+    listViewRow,      // a row of Qt's own list view gets its double click
+    selectableLabel,  // a double click on a word of a selectable text selects it
 };
 
 // A widget that tells the presses and double clicks it receives.
@@ -110,6 +126,7 @@ struct Stage
     std::unique_ptr<RecordListModel> model;
     std::function<void(const QString &)> onCard;
     QStringList names = {QStringLiteral("Ananya Rao"), QStringLiteral("Kabir Singh"), QStringLiteral("Diya Verma")};
+    QTemporaryDir folder;
 
     ~Stage() { destroyNavigator(navigator); }
 
@@ -130,6 +147,62 @@ struct Stage
         names.removeAll(name);
         QMetaObject::invokeMethod(
             model.get(), [this] { model->setRecords(namesAsRecords(names)); }, Qt::QueuedConnection);
+    }
+
+    // Qt's own file dialog (not the desktop's), as the program opens one, in a folder holding a
+    // folder and a file; the clicks go to the entry named, which the dialog lists once it has
+    // read the folder.
+    bool buildFileDialog(bool onFolder)
+    {
+        if (!folder.isValid() || !QDir(folder.path()).mkdir(QStringLiteral("Reports")))
+            return false;
+        QFile file(folder.filePath(QStringLiteral("marks.csv")));
+        if (!file.open(QIODevice::WriteOnly) || file.write("name,marks\n") < 0)
+            return false;
+        file.close();
+        auto *dialog = new QFileDialog(nullptr, QStringLiteral("Import"), folder.path());
+        dialog->setOption(QFileDialog::DontUseNativeDialog);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        window.reset(dialog);
+        dialog->resize(700, 450);
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog))
+            return false;
+        const QString name = onFolder ? QStringLiteral("Reports") : QStringLiteral("marks.csv");
+        QAbstractItemView *view = nullptr;
+        QModelIndex entry;
+        const auto listed = [&] {
+            for (auto *shown : dialog->findChildren<QAbstractItemView *>()) {
+                if (!shown->isVisible() || (shown->objectName() != QLatin1String("listView") && shown->objectName() != QLatin1String("treeView")))
+                    continue;
+                for (int row = 0; row < shown->model()->rowCount(shown->rootIndex()); ++row) {
+                    const QModelIndex index = shown->model()->index(row, 0, shown->rootIndex());
+                    if (index.data().toString() == name) {
+                        view = shown;
+                        entry = index;
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(listed, 10000))
+            return false;
+        target = view->viewport();
+        at = view->visualRect(entry).center();
+        const auto real = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
+        const QString reports = real(folder.filePath(QStringLiteral("Reports")));
+        const QString marks = real(file.fileName());
+        result = [dialog, onFolder, reports, marks, real]() -> QStringList {
+            if (onFolder)
+                return {real(dialog->directory().absolutePath()) == reports ? QStringLiteral("entered the folder")
+                                                                             : QStringLiteral("stayed in ") + dialog->directory().absolutePath()};
+            const QStringList chosen = dialog->selectedFiles();
+            if (dialog->result() == QDialog::Accepted && chosen.size() == 1 && real(chosen.first()) == marks)
+                return {QStringLiteral("chose the file")};
+            return {QStringLiteral("chose nothing")};
+        };
+        return true;
     }
 
     bool build(Scene scene)
@@ -291,6 +364,46 @@ struct Stage
             target = recorder;
             return showWindow(recorder);
         }
+        case Scene::steppingButton: {
+            auto *next = new QPushButton(QStringLiteral("Next"));
+            next->setMinimumSize(300, 60);
+            takesEveryClick(next);
+            QObject::connect(next, &QPushButton::clicked, next, [this] { acted << QStringLiteral("Next"); });
+            target = next;
+            return showWindow(next);
+        }
+        case Scene::fileDialogFolder:
+        case Scene::fileDialogFile:
+            return buildFileDialog(scene == Scene::fileDialogFolder);
+        case Scene::listViewRow: {
+            auto *view = new QListView;
+            auto *rows = new QStringListModel({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}, view);
+            view->setModel(rows);
+            view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            QObject::connect(view, &QListView::doubleClicked, view,
+                             [this](const QModelIndex &index) { acted << QStringLiteral("double ") + index.data().toString(); });
+            if (!showWindow(view))
+                return false;
+            target = view->viewport();
+            at = view->visualRect(rows->index(1, 0)).center();
+            return true;
+        }
+        case Scene::selectableLabel: {
+            auto *label = new QLabel(QStringLiteral("alpha beta gamma"));
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setMinimumSize(300, 60);
+            if (!showWindow(label))
+                return false;
+            // The middle of "beta" on the label's first line.
+            const QFontMetrics metrics(label->font());
+            target = label;
+            at = QPoint(label->contentsRect().left() + metrics.horizontalAdvance(QStringLiteral("alpha "))
+                            + metrics.horizontalAdvance(QStringLiteral("beta")) / 2,
+                        label->contentsRect().top() + metrics.height() / 2);
+            result = [label] { return QStringList{QStringLiteral("selected ") + label->selectedText()}; };
+            return true;
+        }
         case Scene::markedBeneath: {
             auto *holder = new QWidget;
             holder->setMinimumSize(300, 80);
@@ -325,48 +438,62 @@ class DoubleClickGuardTest : public QObject
     Q_OBJECT
 
 private slots:
-    void secondClickOfADoubleClick_data()
+    void quickClicks_data()
     {
         const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
         QTest::addColumn<Scene>("scene");
-        QTest::addColumn<int>("gapMs");
-        QTest::addColumn<QPoint>("moved"); // how far the second click lands from the first
+        QTest::addColumn<int>("gapMs");    // from each click to the next
+        QTest::addColumn<int>("presses");  // the clicks after the first
+        QTest::addColumn<QPoint>("moved"); // how far the later clicks land from the first
         QTest::addColumn<QStringList>("acted");
+        const auto row = [](const char *name, Scene scene, int gapMs, const QStringList &acted, QPoint moved = {}, int presses = 1) {
+            QTest::newRow(name) << scene << gapMs << presses << moved << acted;
+        };
 
         const QStringList once{QStringLiteral("Publish")};
         const QStringList twice{QStringLiteral("Publish"), QStringLiteral("Publish")};
-        QTest::newRow("button, 60 ms") << Scene::button << 60 << QPoint() << once;
-        QTest::newRow("button, 150 ms") << Scene::button << 150 << QPoint() << once;
-        QTest::newRow("button, a few pixels on") << Scene::button << 60 << QPoint(distance, -distance) << once;
-        QTest::newRow("button, two clicks past the interval") << Scene::button << interval + 1 << QPoint() << twice;
-        QTest::newRow("button, two clicks apart on it") << Scene::button << 60 << QPoint(distance + 20, 0) << twice;
+        row("button, 60 ms", Scene::button, 60, once);
+        row("button, 150 ms", Scene::button, 150, once);
+        row("button, a few pixels on", Scene::button, 60, once, QPoint(distance, -distance));
+        row("button, three presses 110 ms apart", Scene::button, 110, once, {}, 2);
+        row("button, a run of presses, each within the interval of the last", Scene::button, interval * 3 / 4, once, {}, 3);
+        row("button, two clicks past the interval", Scene::button, interval + 1, twice);
+        row("button, two clicks apart on it", Scene::button, 60, twice, QPoint(distance + 20, 0));
 
         const QStringList first{QStringLiteral("Ananya Rao")};
-        QTest::newRow("card view reloaded under the pointer") << Scene::cardView << 60 << QPoint() << first;
-        QTest::newRow("card view reloaded, 150 ms") << Scene::cardView << 150 << QPoint() << first;
-        QTest::newRow("card view, two clicks past the interval")
-            << Scene::cardView << interval + 1 << QPoint() << QStringList{QStringLiteral("Ananya Rao"), QStringLiteral("Kabir Singh")};
-        QTest::newRow("record list reloaded under the pointer") << Scene::recordList << 60 << QPoint() << first;
-        QTest::newRow("cell grid rebuilt under the pointer") << Scene::cellGrid << 150 << QPoint() << first;
-        QTest::newRow("sheet closed over a page button") << Scene::sheet << 60 << QPoint() << QStringList{QStringLiteral("Save")};
-        QTest::newRow("sheet closed, two clicks past the interval")
-            << Scene::sheet << interval + 1 << QPoint() << QStringList{QStringLiteral("Save"), QStringLiteral("Open pass")};
+        row("card view reloaded under the pointer", Scene::cardView, 60, first);
+        row("card view reloaded, 150 ms", Scene::cardView, 150, first);
+        row("card view reloaded, three presses 110 ms apart", Scene::cardView, 110, first, {}, 2);
+        row("card view, two clicks past the interval", Scene::cardView, interval + 1,
+            {QStringLiteral("Ananya Rao"), QStringLiteral("Kabir Singh")});
+        row("record list reloaded under the pointer", Scene::recordList, 60, first);
+        row("cell grid rebuilt under the pointer", Scene::cellGrid, 150, first);
+        row("cell grid rebuilt, three presses 110 ms apart", Scene::cellGrid, 110, first, {}, 2);
+        row("sheet closed over a page button", Scene::sheet, 60, {QStringLiteral("Save")});
+        row("sheet closed, three presses 110 ms apart", Scene::sheet, 110, {QStringLiteral("Save")}, {}, 2);
+        row("sheet closed, two clicks past the interval", Scene::sheet, interval + 1, {QStringLiteral("Save"), QStringLiteral("Open pass")});
 
-        QTest::newRow("text field selects the word") << Scene::lineEdit << 60 << QPoint() << QStringList{QStringLiteral("selected beta")};
-        QTest::newRow("number box steps twice") << Scene::spinBox << 60 << QPoint() << QStringList{QStringLiteral("value 2")};
-        QTest::newRow("calendar chooses the day") << Scene::calendar << 60 << QPoint() << QStringList{QStringLiteral("chose the day")};
-        QTest::newRow("image viewer zooms in") << Scene::zoomableImage << 60 << QPoint() << QStringList{QStringLiteral("zoom 2")};
-        QTest::newRow("marked widget gets its double click")
-            << Scene::markedWidget << 60 << QPoint() << QStringList{QStringLiteral("press"), QStringLiteral("double")};
-        QTest::newRow("marked widget shown by the first click gets nothing")
-            << Scene::markedBeneath << 60 << QPoint() << QStringList{QStringLiteral("Save")};
+        row("text field selects the word", Scene::lineEdit, 60, {QStringLiteral("selected beta")});
+        row("selectable label selects the word", Scene::selectableLabel, 60, {QStringLiteral("selected beta")});
+        row("number box steps twice", Scene::spinBox, 60, {QStringLiteral("value 2")});
+        row("number box steps on each of four clicks", Scene::spinBox, 150, {QStringLiteral("value 4")}, {}, 3);
+        row("stepping button steps on each of four clicks", Scene::steppingButton, 150,
+            {QStringLiteral("Next"), QStringLiteral("Next"), QStringLiteral("Next"), QStringLiteral("Next")}, {}, 3);
+        row("calendar chooses the day", Scene::calendar, 60, {QStringLiteral("chose the day")});
+        row("file dialog enters the folder", Scene::fileDialogFolder, 60, {QStringLiteral("entered the folder")});
+        row("file dialog chooses the file", Scene::fileDialogFile, 60, {QStringLiteral("chose the file")});
+        row("list view row gets its double click", Scene::listViewRow, 60, {QStringLiteral("double beta")});
+        row("image viewer zooms in", Scene::zoomableImage, 60, {QStringLiteral("zoom 2")});
+        row("marked widget gets its double click", Scene::markedWidget, 60, {QStringLiteral("press"), QStringLiteral("double")});
+        row("marked widget shown by the first click gets nothing", Scene::markedBeneath, 60, {QStringLiteral("Save")});
     }
 
-    void secondClickOfADoubleClick()
+    void quickClicks()
     {
         QFETCH(Scene, scene);
         QFETCH(int, gapMs);
+        QFETCH(int, presses);
         QFETCH(QPoint, moved);
         QFETCH(QStringList, acted);
         Stage stage;
@@ -374,16 +501,17 @@ private slots:
         QVERIFY(stage.target);
         const WindowClick first = clickInWindow(stage.target, stage.at);
         QVERIFY(first.window);
-        // What the first click started has ended (a reload, a sheet gone) before the second click.
+        // What the first click started has ended (a reload, a sheet gone) before the next click.
         QTRY_VERIFY(stage.firstClickDone());
         QVERIFY(drainEvents());
-        clickAgain(first, gapMs, moved);
-        QVERIFY(drainEvents());
+        for (int press = 1; press <= presses; ++press) {
+            clickAgain(first, gapMs * press, moved);
+            QVERIFY(drainEvents());
+        }
         QCOMPARE(stage.result(), acted);
     }
 
-    // The rule is Qt's own double click: a third quick click starts a new one, and a click of
-    // another button does not pair with the left one.
+    // A click of another button does not follow the left one.
     void otherButtonIsNoSecondClick()
     {
         Stage stage;

@@ -50,6 +50,27 @@ struct Loads
         };
     }
     void answerLast(const QVariant &value) { pending.last()->complete(value); }
+
+    // A load in parts, each answered when the test says so: a count of records, a failure
+    // text, or -1 for the end. What part() answered is noted in taken.
+    static QCoro::Task<> parts(Loads *loads, std::function<bool(JsonList &)> part, QList<bool> *taken)
+    {
+        while (true) {
+            auto next = std::make_shared<PendingResult>();
+            loads->pending << next;
+            const QVariant value = co_await PendingResult::wait(next);
+            if (value.typeId() == QMetaType::QString)
+                throw SchoolApiException(value.toString());
+            if (value.toInt() < 0)
+                co_return;
+            JsonList list(size_t(value.toInt()), Json{{"id", 1}});
+            const bool more = part(list);
+            if (taken)
+                *taken << more;
+            if (!more)
+                co_return;
+        }
+    }
 };
 
 } // namespace
@@ -150,6 +171,90 @@ private slots:
                      QStringLiteral("Unable to load"));
             QCOMPARE(page->failurePanel()->findChild<QLabel *>(QStringLiteral("serverStateMessage"))->text(), failure);
         }
+    }
+
+    // A load in parts (pages): the first part takes the placeholder's place at once and the
+    // content grows as the others come, the page loading until the last; a part that fails
+    // keeps the parts shown with the failure bar, or shows the failure panel when none came.
+    void growingLoad_data()
+    {
+        QTest::addColumn<QVariantList>("parts"); // a count of records, or a failure text, each in turn
+        QTest::addColumn<QString>("showing");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("failureBar");
+        QTest::newRow("three parts") << QVariantList{3, 2, 4} << "content" << 9 << false;
+        QTest::newRow("an empty first part, then records") << QVariantList{0, 2} << "content" << 2 << false;
+        QTest::newRow("no records at all") << QVariantList{0} << "empty" << 0 << false;
+        QTest::newRow("a part that fails after two") << QVariantList{3, 2, QStringLiteral("Page offline")} << "content" << 5 << true;
+        QTest::newRow("the first part fails") << QVariantList{QStringLiteral("Page offline")} << "failure" << 0 << false;
+    }
+    void growingLoad()
+    {
+        QFETCH(QVariantList, parts);
+        QFETCH(QString, showing);
+        QFETCH(int, rows);
+        QFETCH(bool, failureBar);
+        build();
+        JsonList held;
+        page->setGrowingLoad<JsonList>(
+            [this](std::function<bool(JsonList &)> part) { return Loads::parts(loads.get(), std::move(part), nullptr); },
+            [this, &held](JsonList &list, bool first) {
+                if (first)
+                    held.clear();
+                held.insert(held.end(), list.begin(), list.end());
+                records->setRecords(held);
+                return records->rowCount() > 0;
+            });
+        page->load();
+        QCOMPARE(this->showing(), QStringLiteral("placeholder"));
+        int given = 0;
+        int sum = 0;
+        for (const QVariant &part : std::as_const(parts)) {
+            QTRY_COMPARE(loads->pending.size(), given + 1);
+            loads->answerLast(part);
+            ++given;
+            if (part.typeId() == QMetaType::Int && given < parts.size()) {
+                // Shown at once, the rest still coming.
+                sum += part.toInt();
+                QTRY_VERIFY(this->showing() != QStringLiteral("placeholder") && records->rowCount() == sum);
+                QCOMPARE(this->showing(), sum > 0 ? QStringLiteral("content") : QStringLiteral("empty"));
+                QVERIFY(page->isLoading());
+                QVERIFY(!page->refreshAction()->isEnabled());
+            }
+        }
+        if (parts.last().typeId() == QMetaType::Int) {
+            QTRY_COMPARE(loads->pending.size(), given + 1);
+            loads->answerLast(-1); // the end of the list
+        }
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(this->showing(), showing);
+        QCOMPARE(records->rowCount(), rows);
+        QCOMPARE(page->failureBar()->isVisible(), failureBar);
+        QVERIFY(page->refreshAction()->isEnabled());
+    }
+
+    // A newer load while a growing one runs: the older one's next part is not shown, and its
+    // load is told to stop.
+    void aNewerLoadStopsAGrowingOne()
+    {
+        build();
+        QList<bool> taken; // what part() answered, in turn
+        page->setGrowingLoad<JsonList>(
+            [this, &taken](std::function<bool(JsonList &)> part) { return Loads::parts(loads.get(), std::move(part), &taken); },
+            [this](JsonList &list, bool) {
+                records->setRecords(list);
+                return true;
+            });
+        page->load();
+        loads->answerLast(2);
+        QTRY_COMPARE(taken, QList<bool>{true});
+        QTRY_COMPARE(loads->pending.size(), 2);
+        std::shared_ptr<PendingResult> older = loads->pending.last();
+        page->load();
+        QTRY_COMPARE(loads->pending.size(), 3);
+        older->complete(7);
+        QTRY_COMPARE(taken, (QList<bool>{true, false}));
+        QCOMPARE(records->rowCount(), 2);
     }
 
     void aShowThatThrowsIsAFailure()

@@ -1,8 +1,10 @@
 // Network images and map tiles against a server on 127.0.0.1 that stalls, before its headers or
 // half-way through a body: each load fails at its (shortened) deadline, stalled loads do not
 // keep the other pictures of the host from loading, and a stalled address loads once the
-// server answers again. Large pictures are decoded away from the UI thread, fitted to the size
-// they are shown at, and twelve of them fit the cache together without being fetched twice.
+// server answers again. Large pictures are decoded away from the UI thread (a picture format
+// of the test's own holds its decode until the test lets it go, and the event loop is seen
+// turning meanwhile), fitted to the size they are shown at, and twelve of them fit the cache
+// together without being fetched twice. How long the UI thread pauses is bench_picture_decoding's.
 #include "support/environment.h"
 #include "support/images.h"
 #include "support/raw_http_server.h"
@@ -10,11 +12,20 @@
 #include "widgets/map_tile_cache.h"
 #include "widgets/network_image.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QImageIOHandler>
+#include <QImageIOPlugin>
+#include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
+#include <QWaitCondition>
 #include <QtTest>
+#include <QtPlugin>
+#include <QScopeGuard>
 
 using namespace qb;
 using namespace qb::test;
@@ -35,18 +46,6 @@ QByteArray tilePng(const QColor &color)
     return pngBytes(QSize(256, 256), color);
 }
 
-// A poster of side × side pixels that compresses well, as notice posters do.
-QByteArray posterPng(int side)
-{
-    QImage poster(side, side, QImage::Format_RGB32);
-    poster.fill(QColor(0xF4, 0xE8, 0xD0));
-    QPainter painter(&poster);
-    painter.fillRect(QRect(side / 8, side / 8, side / 2, side / 3), QColor(0x1E, 0x5A, 0x8C));
-    painter.fillRect(QRect(side / 4, side * 2 / 3, side / 2, side / 6), QColor(0xC0, 0x39, 0x2B));
-    painter.end();
-    return pngBytes(poster);
-}
-
 // The tiles wanted by one owner object, as a map on screen wants them.
 struct TileWanter
 {
@@ -55,13 +54,139 @@ struct TileWanter
     ~TileWanter() { MapTileCache::instance().release(&owner); }
 };
 
+// A picture format of the test's own: "QBHELD", then its width and height as text. Its decode
+// says on which thread it runs and then waits until the test opens the latch, so the test
+// sees what the UI thread does while a decode is under way.
+struct DecodeLatch
+{
+    QMutex mutex;
+    QWaitCondition opened;
+    bool open = false;
+    QList<QThread *> decodingOn; // the thread of each decode begun
+
+    void reset()
+    {
+        const QMutexLocker lock(&mutex);
+        open = false;
+        decodingOn.clear();
+    }
+    void release()
+    {
+        const QMutexLocker lock(&mutex);
+        open = true;
+        opened.wakeAll();
+    }
+    QList<QThread *> threads()
+    {
+        const QMutexLocker lock(&mutex);
+        return decodingOn;
+    }
+};
+
+DecodeLatch &decodeLatch()
+{
+    static DecodeLatch latch;
+    return latch;
+}
+
+constexpr QByteArrayView kHeldMagic = "QBHELD";
+
+QByteArray heldPicture(QSize size)
+{
+    return kHeldMagic.toByteArray() + ' ' + QByteArray::number(size.width()) + ' ' + QByteArray::number(size.height());
+}
+
+class HeldPictureHandler : public QImageIOHandler
+{
+public:
+    static bool canReadFrom(QIODevice *device) { return device && device->peek(kHeldMagic.size()) == kHeldMagic; }
+
+    bool canRead() const override
+    {
+        if (!canReadFrom(device()))
+            return false;
+        setFormat("qbheld");
+        return true;
+    }
+    bool read(QImage *image) override
+    {
+        const QSize source = stated();
+        if (!source.isValid())
+            return false;
+        DecodeLatch &latch = decodeLatch();
+        {
+            QMutexLocker lock(&latch.mutex);
+            latch.decodingOn << QThread::currentThread();
+            // Held on the UI thread the test could never look again: there it does not wait,
+            // and the test sees on which thread it ran. Elsewhere it waits, a minute at most.
+            const QDeadlineTimer patience(60'000);
+            while (!latch.open && QThread::currentThread() != QCoreApplication::instance()->thread())
+                if (!latch.opened.wait(&latch.mutex, patience))
+                    break;
+        }
+        // A banner colour in the top half, as the posters above have.
+        QImage drawn(m_scaled.isValid() ? m_scaled : source, QImage::Format_RGB32);
+        drawn.fill(QColor(0xF4, 0xE8, 0xD0));
+        QPainter(&drawn).fillRect(QRect(0, 0, drawn.width(), drawn.height() / 2), QColor(0x1E, 0x5A, 0x8C));
+        *image = drawn;
+        return true;
+    }
+    bool supportsOption(ImageOption option) const override { return option == Size || option == ScaledSize; }
+    QVariant option(ImageOption option) const override { return option == Size ? QVariant(stated()) : QVariant(); }
+    void setOption(ImageOption option, const QVariant &value) override
+    {
+        if (option == ScaledSize)
+            m_scaled = value.toSize();
+    }
+
+private:
+    QSize stated() const
+    {
+        const QList<QByteArray> words = device()->peek(64).split(' ');
+        if (words.size() != 3)
+            return {};
+        return QSize(words.at(1).toInt(), words.at(2).toInt());
+    }
+    QSize m_scaled;
+};
+
 } // namespace
+
+class HeldPicturePlugin : public QImageIOPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QImageIOHandlerFactoryInterface_iid FILE "held_picture_format.json")
+public:
+    Capabilities capabilities(QIODevice *device, const QByteArray &format) const override
+    {
+        if (format == "qbheld" || (format.isEmpty() && HeldPictureHandler::canReadFrom(device)))
+            return CanRead;
+        return {};
+    }
+    QImageIOHandler *create(QIODevice *device, const QByteArray &format) const override
+    {
+        auto *handler = new HeldPictureHandler;
+        handler->setDevice(device);
+        handler->setFormat(format);
+        return handler;
+    }
+};
+
+// What moc makes of the plugin above: its instance and its metadata, built into this program.
+extern "C" QObject *qt_plugin_instance();
+extern "C" QPluginMetaData qt_plugin_query_metadata_v2();
 
 class NetworkPicturesStallingTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Image readers find the held picture format as they find Qt's own plugins.
+        qRegisterStaticPluginFunction(QStaticPlugin{qt_plugin_instance, qt_plugin_query_metadata_v2});
+        QVERIFY(QImageReader::supportedImageFormats().contains("qbheld"));
+    }
     void init()
     {
         NetworkImageTimings timings;
@@ -239,9 +364,8 @@ private slots:
         QTest::newRow("notice posters") << Kind::image;
         QTest::newRow("map tiles of a hostile server") << Kind::tile;
     }
-    // Twelve pictures of 5,700 × 5,700 pixels load while a timer on the UI thread keeps firing:
-    // they are decoded elsewhere. Each is fitted to the size it is shown at, all twelve stay
-    // cached together, and showing them again fetches none of them again.
+    // Twelve pictures of 5,700 × 5,700 pixels load: each is fitted to the size it is shown at,
+    // all twelve stay cached together, and showing them again fetches none of them again.
     void largePicturesDecodeOffTheUiThread()
     {
         QFETCH(Kind, kind);
@@ -273,18 +397,8 @@ private slots:
                 images.load(urls.at(i), i % 2 == 0 ? QSize(600, 400) : QSize());
         };
 
-        qint64 longestGap = 0;
-        QElapsedTimer sinceTick;
-        QTimer ticker;
-        ticker.setInterval(5);
-        connect(&ticker, &QTimer::timeout, this, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-        sinceTick.start();
-        ticker.start();
         show();
         QTRY_COMPARE_WITH_TIMEOUT(kind == Kind::image ? loaded.count() : tileLoaded.count(), 12, 120'000);
-        ticker.stop();
-        qInfo() << "longest pause of the UI thread while loading:" << longestGap << "ms";
-        QVERIFY2(longestGap < 50, qPrintable(QStringLiteral("the UI thread paused for %1 ms").arg(longestGap)));
 
         for (qsizetype i = 0; i < urls.size(); ++i) {
             const QImage image = kind == Kind::image ? images.cached(urls.at(i)).value_or(QImage())
@@ -303,6 +417,52 @@ private slots:
             QCOMPARE(server.hits(urls.at(i).path()), 1);
         }
     }
+
+    // A large picture's decode runs on a thread other than the UI thread, and the UI thread's
+    // event loop keeps turning (a timer of 0 ms fires again and again) while that decode is
+    // held unfinished; let go, the picture is shown fitted.
+    void decodeHeldOpenLeavesTheUiThreadTurning()
+    {
+        QFETCH(Kind, kind);
+        DecodeLatch &latch = decodeLatch();
+        latch.reset();
+        // Whatever happens below, no decode stays held once the test is over.
+        const auto letGo = qScopeGuard([&latch] { latch.release(); });
+        StallingHttpServer server;
+        const QString path = QStringLiteral("/notices/held.qbheld");
+        server.route(path, heldPicture(QSize(5700, 5700)), "image/x-qb-held");
+        const QUrl url = server.url(path);
+        NetworkImageCache &images = NetworkImageCache::instance();
+        MapTileCache &tiles = MapTileCache::instance();
+        QSignalSpy loaded(&images, &NetworkImageCache::loaded);
+        QSignalSpy tileLoaded(&tiles, &MapTileCache::tileLoaded);
+        TileWanter map;
+        if (kind == Kind::image)
+            images.load(url, QSize(600, 400));
+        else
+            map.want({url});
+        QTRY_COMPARE_WITH_TIMEOUT(latch.threads().size(), 1, kSlackMs);
+        QVERIFY(latch.threads().constFirst() != QThread::currentThread());
+        QVERIFY(latch.threads().constFirst() != qApp->thread());
+
+        int turns = 0;
+        QTimer turning;
+        turning.setInterval(0);
+        connect(&turning, &QTimer::timeout, this, [&turns] { ++turns; });
+        turning.start();
+        QTRY_VERIFY_WITH_TIMEOUT(turns >= 3, kSlackMs);
+        turning.stop();
+        // The decode is still held: nothing is shown yet.
+        QCOMPARE(loaded.count() + tileLoaded.count(), 0);
+        QVERIFY(kind == Kind::image ? images.isLoading(url) : tiles.isLoading(url));
+
+        latch.release();
+        QTRY_COMPARE_WITH_TIMEOUT(kind == Kind::image ? loaded.count() : tileLoaded.count(), 1, kSlackMs);
+        const QImage image = kind == Kind::image ? images.cached(url).value_or(QImage()) : (tiles.tile(url) ? *tiles.tile(url) : QImage());
+        QCOMPARE(image.size(), kind == Kind::image ? QSize(400, 400) : QSize(MapTileCache::kLargestTileSide, MapTileCache::kLargestTileSide));
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() / 4), QColor(0x1E, 0x5A, 0x8C));
+    }
+    void decodeHeldOpenLeavesTheUiThreadTurning_data() { largePicturesDecodeOffTheUiThread_data(); }
 };
 
 QB_TEST_MAIN(NetworkPicturesStallingTest)

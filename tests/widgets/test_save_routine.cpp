@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
@@ -201,19 +202,27 @@ private slots:
 
     // After a failed run the keyboard is back in the form: in the field the form names for the
     // failure's text, else the first field wearing its error mark, else where it was when the
-    // run began. While the form is locked Qt hands the focus on to the next enabled widget, a
-    // field of another form of the same sheet: what the user types then must not land there.
+    // run began: the field the user was in, also when a click on the save button took the focus
+    // from it. While the form is locked Qt hands the focus on to the next enabled widget (with
+    // its text selected, by Tab's rule), a field of another form of the same sheet or one of
+    // this form left unlocked: what the user types then must not land there, and nothing of the
+    // field it goes back to is selected for the next letter to replace.
     void focusBackAfterFailure_data()
     {
         QTest::addColumn<QString>("named");  // the field the form names for the text
         QTest::addColumn<QString>("marked"); // a field wearing its error mark
         QTest::addColumn<QString>("focused");
-        QTest::addColumn<bool>("whole"); // the form locked as a whole, else field by field
-        QTest::newRow("where it was") << "" << "" << "phone" << false;
-        QTest::newRow("where it was, the form locked whole") << "" << "" << "phone" << true;
-        QTest::newRow("the field the text is about") << "name" << "" << "name" << false;
-        QTest::newRow("the field wearing its mark") << "" << "name" << "name" << true;
-        QTest::newRow("the named field before a marked one") << "phone" << "name" << "phone" << false;
+        QTest::addColumn<bool>("whole");   // the form locked as a whole, else field by field
+        QTest::addColumn<bool>("clicked"); // the save button took the focus before the run
+        QTest::addColumn<bool>("inForm");  // the next field is this form's own, left unlocked
+        QTest::newRow("where it was") << "" << "" << "phone" << false << false << false;
+        QTest::newRow("where it was, the form locked whole") << "" << "" << "phone" << true << false << false;
+        QTest::newRow("where it was, the save button clicked") << "" << "" << "phone" << false << true << false;
+        QTest::newRow("where it was, the lock moved to the form's own field")
+            << "" << "" << "phone" << false << false << true;
+        QTest::newRow("the field the text is about") << "name" << "" << "name" << false << false << false;
+        QTest::newRow("the field wearing its mark") << "" << "name" << "name" << true << false << false;
+        QTest::newRow("the named field before a marked one") << "phone" << "name" << "phone" << false << false << false;
     }
     void focusBackAfterFailure()
     {
@@ -221,20 +230,31 @@ private slots:
         QFETCH(QString, marked);
         QFETCH(QString, focused);
         QFETCH(bool, whole);
+        QFETCH(bool, clicked);
+        QFETCH(bool, inForm);
         auto *sheet = new QFrame;
         auto *column = new QVBoxLayout(sheet);
         auto *form = new QWidget(sheet);
         auto *fields = new QVBoxLayout(form);
-        auto *name = new QLineEdit(form);
+        auto *name = new QLineEdit(QStringLiteral("Main"), form);
         name->setObjectName(QStringLiteral("name"));
-        auto *phone = new QLineEdit(form);
+        auto *phone = new QLineEdit(QStringLiteral("98"), form);
         phone->setObjectName(QStringLiteral("phone"));
         fields->addWidget(name);
         fields->addWidget(phone);
-        auto *other = new QLineEdit(sheet); // the next form's first field
+        // The next field: the next form's first, or this form's own (a note it does not lock).
+        auto *other = new QLineEdit(QStringLiteral("Main Hostel"), inForm ? form : sheet);
+        auto *save = new QPushButton(QStringLiteral("Save"), form);
+        save->setFocusPolicy(Qt::StrongFocus);
+        if (inForm)
+            fields->addWidget(other);
+        fields->addWidget(save);
         column->addWidget(form);
-        column->addWidget(other);
+        if (!inForm)
+            column->addWidget(other);
+        QWidget::setTabOrder(phone, other);
         auto *routine = new SaveRoutine(form);
+        routine->setButton(save);
         if (whole)
             routine->lockChildrenOf(form);
         else
@@ -247,19 +267,28 @@ private slots:
         QTRY_VERIFY(sheet->isVisible());
         phone->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), phone);
+        if (clicked) {
+            save->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), save);
+        }
 
         auto reply = std::make_shared<PendingResult>();
         const auto outcome = startRun(routine, reply);
-        QTRY_COMPARE(QApplication::focusWidget(), other);
+        if (!clicked)
+            QTRY_COMPARE(QApplication::focusWidget(), other);
         if (!marked.isEmpty())
             form->findChild<QWidget *>(marked)->setProperty("error", true);
         reply->complete(QStringLiteral("taken"));
         QTRY_VERIFY(outcome->has_value());
         QCOMPARE(**outcome, false);
 
+        auto *back = form->findChild<QLineEdit *>(focused);
+        QCOMPARE(QApplication::focusWidget(), back);
+        QVERIFY(!back->hasSelectedText());
+        const QString before = back->text();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
-        QCOMPARE(form->findChild<QLineEdit *>(focused)->text(), QStringLiteral("typed"));
-        QCOMPARE(other->text(), QString());
+        QCOMPARE(back->text(), before + QStringLiteral("typed"));
+        QCOMPARE(other->text(), QStringLiteral("Main Hostel"));
         handle.close();
     }
 

@@ -503,7 +503,7 @@ private slots:
             ++served;
             if (served == 1) {
                 CannedReply late = CannedReply::json(listReply({bookItem(1, QStringLiteral("Old answer"), QStringLiteral("2025-01-01"))}));
-                late.delayMs = 600;
+                late.held = true;
                 return late;
             }
             return CannedReply::json(listReply({bookItem(2, QStringLiteral("New answer"), QStringLiteral("2025-01-02"))}));
@@ -513,6 +513,8 @@ private slots:
         QVERIFY(f.backend->waitForRequests(1));
         click(f.barButton(QStringLiteral("featureRefresh")));
         QTRY_COMPARE(f.shownTitles(), QStringList{"New answer"});
+        // The first load's answer comes only now, after the newer one is shown.
+        QCOMPARE(f.backend->releaseHeld(), 1);
         QTRY_COMPARE(stale.count(), 1);
         QCOMPARE(f.shownTitles(), QStringList{"New answer"});
         QCOMPARE(f.screen->state(), ModuleFeatureScreen::State::content);

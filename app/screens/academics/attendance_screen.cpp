@@ -11,6 +11,7 @@
 #include "services/api_errors.h"
 #include "widgets/app_feedback.h"
 #include "widgets/clear_layout.h"
+#include "widgets/double_click_guard.h"
 #include "widgets/save_routine.h"
 #include "widgets/server_state.h"
 #include "widgets/top_bar.h"
@@ -634,6 +635,7 @@ void AttendanceScreen::renderCalendar()
     prev->setToolTip(QStringLiteral("Previous month"));
     prev->setIcon(QIcon(icons::pixmapByName(QStringLiteral("chevron-left"), Palette::primaryText.pick(), 22)));
     prev->setAutoRaise(true);
+    takesEveryClick(prev); // each click steps a month
     connect(prev, &QToolButton::clicked, this, [this] { shiftMonth(-1); });
     auto *month = label(monthName(shown.month()) + QLatin1Char(' ') + QString::number(shown.year()), typeScale().titleMedium,
                         Palette::primaryText.pick());
@@ -644,6 +646,7 @@ void AttendanceScreen::renderCalendar()
     next->setToolTip(QStringLiteral("Next month"));
     next->setIcon(QIcon(icons::pixmapByName(QStringLiteral("chevron-right"), Palette::primaryText.pick(), 22)));
     next->setAutoRaise(true);
+    takesEveryClick(next);
     next->setEnabled(canGoToNextMonth(shown, today()));
     connect(next, &QToolButton::clicked, this, [this] { shiftMonth(1); });
     bar->addWidget(prev);

@@ -3,6 +3,7 @@
 #include "context/theme_provider.h"
 #include "core/app_theme.h"
 #include "core/icons.h"
+#include "widgets/double_click_guard.h"
 #include "widgets/elided_label.h"
 
 #include <QEvent>
@@ -57,6 +58,9 @@ DatePager::DatePager(Kind kind, QWidget *parent)
     }
     m_previous->setObjectName(QStringLiteral("datePagerPrevious"));
     m_next->setObjectName(QStringLiteral("datePagerNext"));
+    // Each click steps a day, however quick the clicks.
+    takesEveryClick(m_previous);
+    takesEveryClick(m_next);
     m_previous->setIconSize(QSize(20, 20));
     m_next->setIconSize(QSize(20, 20));
     m_previous->setCursor(Qt::PointingHandCursor);

@@ -6,6 +6,7 @@
 #include "core/dialogs.h"
 #include "core/icons.h"
 #include "core/navigator.h"
+#include "core/worker.h"
 #include "screens/administration/admin_summary.h"
 #include "screens/administration/admin_users_rules.h"
 #include "screens/administration/staff_form_sheet.h"
@@ -38,6 +39,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace qb {
 
@@ -85,13 +89,29 @@ QList<CardPill> badgesOf(const Json &row, const QString &roleText)
     return badges;
 }
 
-QCoro::Task<JsonList> loadRows(std::shared_ptr<SchoolApiService> api, QString token, QString role)
+// Lists longer than this have their order and search texts prepared on a worker.
+constexpr size_t kIndexHereRows = 4096;
+
+QCoro::Task<AdminUsersScreen::Loaded> loadRows(std::shared_ptr<SchoolApiService> api, QString token, QString role,
+                                               QString sortKey)
 {
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login again"));
-    if (role == QLatin1String("student"))
-        co_return co_await api->getAllTeacherStudents(token, true);
-    co_return co_await api->getAdminUsers(token, role);
+    const bool students = role == QLatin1String("student");
+    AdminUsersScreen::Loaded loaded;
+    if (students)
+        loaded.rows = co_await api->getAllTeacherStudents(token, true);
+    else
+        loaded.rows = co_await api->getAdminUsers(token, role);
+    if (loaded.rows.size() <= kIndexHereRows)
+        co_return loaded;
+    // The order and the texts searched of a long list are prepared beside its records, off the
+    // window's thread; the screen makes them again only when the sort changed meanwhile.
+    QCoro::Task<AdminUsersScreen::Loaded> indexing = runOnWorker([loaded = std::move(loaded), students, sortKey]() mutable {
+        loaded.index.emplace(loaded.rows, students, sortKey);
+        return std::move(loaded);
+    });
+    co_return co_await std::move(indexing);
 }
 
 } // namespace
@@ -203,13 +223,16 @@ AdminUsersScreen::AdminUsersScreen(AuthProvider &auth, QString initialRole, bool
     m_empty = new AdminEmptyState(QStringLiteral("inbox"));
     m_listOrEmpty = listOrEmptyStack(m_list, m_empty);
     m_page = adminListPage(this, QStringLiteral("adminUsersFailure"), {m_summary, m_listOrEmpty});
-    m_page->setLoad<JsonList>(
+    m_page->setLoad<Loaded>(
         [this] {
-            return loadRows(m_api, m_auth->accessToken().value_or(QString()), m_selectedRole);
+            return loadRows(m_api, m_auth->accessToken().value_or(QString()), m_selectedRole, m_sortKey);
         },
-        [this](JsonList &rows) {
-            m_model->setRecords(std::move(rows));
-            m_index.reset();
+        [this](Loaded &loaded) {
+            m_model->setRecords(std::move(loaded.rows));
+            // The index of the rows before is freed with them, off the window's thread.
+            if (m_index)
+                (void)QtConcurrent::run([old = std::make_shared<UserRowIndex>(std::move(*m_index))] { UserRowIndex freed = std::move(*old); });
+            m_index = std::move(loaded.index);
             redraw();
             return true;
         });

@@ -43,6 +43,14 @@ public:
                      QWidget *parent = nullptr);
     ~AdminUsersScreen() override;
 
+    // What a load gives the screen: the rows and, for a long list, their index for the sort of the
+    // load's start, prepared beside them off the window's thread.
+    struct Loaded
+    {
+        JsonList rows;
+        std::optional<UserRowIndex> index;
+    };
+
     bool studentMode() const { return m_studentMode; }
     QString selectedRole() const { return m_selectedRole; }
     QString searchQuery() const { return m_searchQuery; }

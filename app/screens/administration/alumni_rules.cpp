@@ -1,4 +1,5 @@
 #include "screens/administration/alumni_rules.h"
+#include "widgets/card_facts.h"
 
 namespace qb::alumni {
 
@@ -12,14 +13,6 @@ std::optional<QString> presentText(const Json &record, std::string_view key)
     return json::text(value);
 }
 
-// A fact the card shows: present and not blank (a field left empty in the form comes back as "").
-std::optional<QString> shownText(const Json &record, std::string_view key)
-{
-    std::optional<QString> text = presentText(record, key);
-    if (text && text->trimmed().isEmpty())
-        return std::nullopt;
-    return text;
-}
 
 } // namespace
 
@@ -40,19 +33,19 @@ QString name(const Json &alumnus)
 
 std::optional<QString> yearBadge(const Json &alumnus)
 {
-    return shownText(alumnus, "graduation_year");
+    return shownFact(alumnus, "graduation_year");
 }
 
 QStringList cardLines(const Json &alumnus)
 {
     QStringList lines;
-    if (const auto value = shownText(alumnus, "last_class"))
+    if (const auto value = shownFact(alumnus, "last_class"))
         lines << QStringLiteral("Class: ") + *value;
-    if (const auto value = shownText(alumnus, "current_occupation"))
+    if (const auto value = shownFact(alumnus, "current_occupation"))
         lines << QStringLiteral("💼 ") + *value;
-    if (const auto value = shownText(alumnus, "city"))
+    if (const auto value = shownFact(alumnus, "city"))
         lines << QStringLiteral("📍 ") + *value;
-    if (const auto value = shownText(alumnus, "phone"))
+    if (const auto value = shownFact(alumnus, "phone"))
         lines << QStringLiteral("📞 ") + *value;
     return lines;
 }

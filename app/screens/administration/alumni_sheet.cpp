@@ -42,6 +42,7 @@ AlumnusSheet::AlumnusSheet(AlumniScreen *screen, std::optional<Json> alumnus)
 
     m_name = line(QStringLiteral("alumnusNameField"), "name");
     addLabelledField(form, content, QStringLiteral("Full Name *"), m_name);
+    addRequired(m_name);
 
     auto *phoneRow = new QHBoxLayout;
     phoneRow->setSpacing(12);
@@ -84,7 +85,7 @@ QPointer<AlumnusSheet> AlumnusSheet::open(AlumniScreen *screen, std::optional<Js
 
 QCoro::Task<> AlumnusSheet::save()
 {
-    if (isSaving() || m_name->text().trimmed().isEmpty())
+    if (isSaving() || !requiredFilled())
         co_return;
     QPointer<AlumniScreen> screen = m_screen;
     if (!screen)

@@ -1,4 +1,5 @@
 #include "screens/administration/inventory_rules.h"
+#include "widgets/card_facts.h"
 
 #include "core/app_theme.h"
 
@@ -18,6 +19,7 @@ bool present(const Json &record, std::string_view key)
 {
     return !json::isNone(json::find(record, key));
 }
+
 
 bool containsLower(const Json &record, std::string_view key, const QString &needle)
 {
@@ -116,10 +118,10 @@ QString summaryFigure(const Json &summary, std::string_view key)
 QStringList cardLines(const Json &asset)
 {
     QStringList lines;
-    if (present(asset, "asset_code"))
-        lines << QStringLiteral("Code: ") + json::text(json::find(asset, "asset_code"));
-    if (present(asset, "location"))
-        lines << QStringLiteral("📍 ") + json::text(json::find(asset, "location"));
+    if (const auto code = shownFact(asset, "asset_code"))
+        lines << QStringLiteral("Code: ") + *code;
+    if (const auto location = shownFact(asset, "location"))
+        lines << QStringLiteral("📍 ") + *location;
     lines << QStringLiteral("Qty: ") + quantityField(&asset) + QStringLiteral("  •  ₹") + unitCostField(&asset);
     return lines;
 }

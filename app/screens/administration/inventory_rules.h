@@ -41,7 +41,8 @@ QString totalValueText(const Json &summary);
 // A summary figure as text; "0" when absent.
 QString summaryFigure(const Json &summary, std::string_view key);
 
-// The lines of an asset card under its name: "Code: …" and "📍 …" only when present, then
+// The lines of an asset card under its name: "Code: …" and "📍 …" only when present and not
+// blank, then
 // "Qty: <quantity>  •  ₹<unit_cost>" as the backend sent them (1 and 0 when absent).
 QStringList cardLines(const Json &asset);
 // A category's name; empty when absent.

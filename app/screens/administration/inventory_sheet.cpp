@@ -43,6 +43,7 @@ AssetSheet::AssetSheet(InventoryScreen *screen, std::optional<Json> asset, const
 
     m_name = makeLine(this, QStringLiteral("assetNameField"), text("name"));
     addLabelledField(form, content, QStringLiteral("Asset Name *"), m_name);
+    addRequired(m_name);
 
     auto *codeRow = new QHBoxLayout;
     codeRow->setSpacing(12);
@@ -96,7 +97,7 @@ QPointer<AssetSheet> AssetSheet::open(InventoryScreen *screen, std::optional<Jso
 
 QCoro::Task<> AssetSheet::save()
 {
-    if (isSaving() || m_name->text().trimmed().isEmpty())
+    if (isSaving() || !requiredFilled())
         co_return;
     QPointer<InventoryScreen> screen = m_screen;
     if (!screen)

@@ -2,9 +2,11 @@
 
 #include "core/async.h"
 #include "core/navigator.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/sheet_parts.h"
 
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +61,23 @@ void RecordSheet::addSaveButton(const QString &label, const QString &name, const
     m_saving->lock(fields);
     m_saving->lock(m_close);
     m_saving->setButton(m_save);
+}
+
+void RecordSheet::addRequired(QLineEdit *field)
+{
+    if (!m_required)
+        m_required = new FieldChecks(this);
+    // No message line: the border alone marks the field, and goes as soon as it is filled.
+    m_required->add(field, nullptr, [field] { return field->text().trimmed().isEmpty() ? QStringLiteral("required") : QString(); });
+    connect(field, &QLineEdit::textChanged, m_required, [this, field](const QString &text) {
+        if (field->property("error").toBool() && !text.trimmed().isEmpty())
+            m_required->run(false);
+    });
+}
+
+bool RecordSheet::requiredFilled()
+{
+    return !m_required || m_required->run();
 }
 
 } // namespace qb

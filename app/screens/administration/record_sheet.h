@@ -17,12 +17,14 @@
 
 #include <initializer_list>
 
+class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 
 namespace qb {
 
 class BusyButton;
+class FieldChecks;
 
 class RecordSheet : public QFrame
 {
@@ -47,6 +49,12 @@ protected:
     // Ends the form with the save button (objectName name); a click launches save() (where: its
     // name in failure reports). While a save runs, the fields and the close button are locked.
     void addSaveButton(const QString &label, const QString &name, const QString &where, std::initializer_list<QWidget *> fields);
+    // A field the save needs filled (the name). A save while it is blank sends nothing and says
+    // nothing, but the field wears its red border and takes the keyboard, so the name typed next
+    // lands in it; the border goes once it is filled.
+    void addRequired(QLineEdit *field);
+    // True when every required field is filled; else the first blank one shows as above.
+    bool requiredFilled();
 
     // Runs work on the save routine; true when it succeeded, and then the sheet has closed.
     template <typename Work>
@@ -68,6 +76,7 @@ private:
     QToolButton *m_close = nullptr;
     BusyButton *m_save = nullptr;
     SaveRoutine *m_saving = nullptr;
+    FieldChecks *m_required = nullptr;
 };
 
 } // namespace qb

@@ -101,6 +101,9 @@ AccountantAddSheet::AccountantAddSheet(const QString &kind, AuthProvider &auth, 
     m_form->setSubmitAction([this](Json) { return save(); });
     // The form's save routine also holds the ✕ and the student search while a save runs.
     m_form->saveRoutine()->lock({m_close, m_search, m_searchButton});
+    // A failed save shows as a toast; the sheet keeps what was entered and the keyboard goes
+    // back to the field the user was in.
+    m_form->saveRoutine()->showFailureIn(SaveRoutine::Failure::toast);
     connect(m_form, &FormBuilder::valueChanged, this, [this](const QString &key) {
         if (key == QLatin1String(kStudentKey))
             rememberChosen();
@@ -234,10 +237,8 @@ QCoro::Task<std::optional<QString>> AccountantAddSheet::save()
     if (!self)
         co_return std::nullopt;
     if (failure) {
-        // The failure shows as a toast; the sheet keeps what was entered.
-        AppFeedback::showMessage(*failure, MessageKind::failure);
         emit saveFinished(false);
-        co_return std::nullopt;
+        co_return failure;
     }
     emit saveFinished(true);
     handle.close();

@@ -118,6 +118,7 @@ HostelListPage buildHostelListPage(QWidget *screen, const HostelListLook &look, 
 
     parts.floatingAdd = new FloatingButton(look.floatingIcon, look.addText, screen);
     parts.floatingAdd->setObjectName(look.prefix + QStringLiteral("FloatingAdd"));
+    parts.floatingAdd->keepClearOf(parts.list);
     QObject::connect(parts.floatingAdd, &QToolButton::clicked, parts.add, &QAction::trigger);
     return parts;
 }

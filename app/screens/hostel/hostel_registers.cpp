@@ -1,4 +1,5 @@
 #include "screens/hostel/hostel_registers.h"
+#include "widgets/card_facts.h"
 
 #include "workspace/feature_parts.h"
 #include "workspace/module_feature_screen.h"
@@ -57,16 +58,6 @@ FeatureField room(bool required)
     return f;
 }
 
-// The value's text form when it counts: present and not blank.
-std::optional<QString> shown(const Json *value)
-{
-    if (json::isNone(value))
-        return std::nullopt;
-    QString text = json::text(value);
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    return text;
-}
 
 } // namespace
 
@@ -81,7 +72,7 @@ QString subtitleOf(const Json &item)
     for (const Json *value : {json::find(item, "room_number"),
                               json::firstOf(item, {"attendance_date", "from_date", "service_date", "event_at"}),
                               json::firstOf(item, {"reason", "note", "details"})}) {
-        if (std::optional<QString> part = shown(value))
+        if (std::optional<QString> part = shownFact(value))
             parts << *part;
     }
     return parts.join(QStringLiteral(" • "));

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace qb {
 
@@ -390,7 +391,13 @@ LibraryDeskScreen::LibraryDeskScreen(AuthProvider &auth, QWidget *parent)
     m_page->setLoad<LibraryDeskData>(
         [this] {
             const QString accessToken = m_auth ? m_auth->accessToken().value_or(QString()) : QString();
-            return fetch(m_api, accessToken);
+            std::optional<LibraryDeskData> people;
+            if (std::exchange(m_keepPeople, false)) {
+                people.emplace();
+                people->classes = m_data.classes;
+                people->staff = m_data.staff;
+            }
+            return fetch(m_api, accessToken, std::move(people));
         },
         [this](LibraryDeskData &data) { return show(data); });
 
@@ -534,6 +541,14 @@ QWidget *LibraryDeskScreen::buildContent()
 void LibraryDeskScreen::refresh()
 {
     m_pageCount = 1;
+    m_keepPeople = false;
+    m_page->load();
+}
+
+void LibraryDeskScreen::reloadLoans()
+{
+    m_pageCount = 1;
+    m_keepPeople = !m_data.staff.empty() || !m_data.classes.empty();
     m_page->load();
 }
 
@@ -543,7 +558,8 @@ void LibraryDeskScreen::openRoute(const QString &route)
         launch(nav->push(route), QStringLiteral("library desk route"));
 }
 
-QCoro::Task<LibraryDeskData> LibraryDeskScreen::fetch(std::shared_ptr<SchoolApiService> api, QString token)
+QCoro::Task<LibraryDeskData> LibraryDeskScreen::fetch(std::shared_ptr<SchoolApiService> api, QString token,
+                                                       std::optional<LibraryDeskData> people)
 {
     if (token.isEmpty())
         throw SchoolApiException(QStringLiteral("Please login again"));
@@ -554,14 +570,21 @@ QCoro::Task<LibraryDeskData> LibraryDeskScreen::fetch(std::shared_ptr<SchoolApiS
     // Every request starts now; the load waits for all of them.
     auto loans = api->getFeatureList(token, loansPath);
     auto books = api->getFeatureList(token, booksPath);
-    auto classes = api->getContentClasses(token);
+    std::optional<QCoro::Task<qb::JsonList>> classes;
+    if (!people)
+        classes.emplace(api->getContentClasses(token));
     auto reservations = api->getFeatureList(token, reservationsPath);
     auto figures = api->getFeatureDetail(token, figuresPath);
     std::vector<QCoro::Task<qb::JsonList>> staff;
-    for (const QString &role : library::borrowerRoles())
-        staff.push_back(api->getAdminUsers(token, role));
+    if (!people)
+        for (const QString &role : library::borrowerRoles())
+            staff.push_back(api->getAdminUsers(token, role));
 
     LibraryDeskData data;
+    if (people) {
+        data.classes = std::move(people->classes);
+        data.staff = std::move(people->staff);
+    }
     std::exception_ptr failure;
     const auto take = [&failure](std::exception_ptr error) {
         if (!failure)
@@ -569,7 +592,9 @@ QCoro::Task<LibraryDeskData> LibraryDeskScreen::fetch(std::shared_ptr<SchoolApiS
     };
     try { data.loans = co_await std::move(loans); } catch (...) { take(std::current_exception()); }
     try { data.books = co_await std::move(books); } catch (...) { take(std::current_exception()); }
-    try { data.classes = co_await std::move(classes); } catch (...) { take(std::current_exception()); }
+    if (classes) {
+        try { data.classes = co_await std::move(*classes); } catch (...) { take(std::current_exception()); }
+    }
     try { data.reservations = co_await std::move(reservations); } catch (...) { take(std::current_exception()); }
     try { data.figures = co_await std::move(figures); } catch (...) { take(std::current_exception()); }
     for (auto &list : staff) {
@@ -635,7 +660,7 @@ LibraryIssueDialog *LibraryDeskScreen::openIssueDialog()
     connect(dialog, &LibraryIssueDialog::issued, this, [this] {
         // The new loan stands at the top of the recent activity: the desk shows it when it comes back.
         showTopAtNextReload(m_list, m_scroll);
-        refresh();
+        reloadLoans();
         AppFeedback::showMessage(QStringLiteral("Book issued successfully"), MessageKind::success);
     });
     return dialog;
@@ -656,7 +681,7 @@ QCoro::Task<> LibraryDeskScreen::returnBook(Json loan)
     if (!alive)
         co_return;
     if (returned) {
-        refresh();
+        reloadLoans();
         AppFeedback::showMessage(QStringLiteral("Book returned successfully"), MessageKind::success);
     }
     emit returnFinished(returned);

@@ -13,6 +13,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include <memory>
 
 class QLabel;
@@ -163,7 +165,13 @@ signals:
     void returnFinished(bool ok);
 
 private:
-    static QCoro::Task<LibraryDeskData> fetch(std::shared_ptr<SchoolApiService> api, QString token);
+    // Every list of the desk; with people, the classes and staff of an earlier load are kept
+    // and only the rest is asked for.
+    static QCoro::Task<LibraryDeskData> fetch(std::shared_ptr<SchoolApiService> api, QString token,
+                                              std::optional<LibraryDeskData> people = std::nullopt);
+    // The reload after a loan changed (an issue, a return): the loans, books, reservations and
+    // figures; the classes and the staff, which a loan does not change, are kept.
+    void reloadLoans();
     QCoro::Task<> returnBook(Json loan);
     bool show(LibraryDeskData &data);
     void showLoans();
@@ -176,6 +184,7 @@ private:
     std::vector<QString> m_searchTexts; // per loan, read once per load
     std::vector<int> m_matches;
     int m_pageCount = 1;
+    bool m_keepPeople = false; // the next load keeps the classes and staff shown
     ModalHandle m_issueHandle;
 
     TopBar *m_bar = nullptr;

@@ -29,6 +29,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace qb {
 
 namespace {
@@ -638,9 +640,11 @@ QCoro::Task<> PayrollManagementScreenV2::saveSlip(QString batchId, QString slipI
 {
     auto self = guard(this);
     const payroll::Payload payload = payroll::slipPayload(inputs);
+    // A refusal or a failure is told here and still ends the editor's save as failed, so its
+    // routine gives the keyboard back to the field the user was in.
     if (!payload.body) {
         AppFeedback::showMessage(payload.refusal, MessageKind::refusal);
-        co_return;
+        throw std::invalid_argument(payload.refusal.toStdString());
     }
     std::shared_ptr<SchoolApiService> api = m_api;
     const QString key = token();
@@ -649,7 +653,7 @@ QCoro::Task<> PayrollManagementScreenV2::saveSlip(QString batchId, QString slipI
     } catch (...) {
         if (self)
             AppFeedback::showMessage(QStringLiteral("Failed: ") + payrollFailureText(std::current_exception()), MessageKind::failure);
-        co_return;
+        throw;
     }
     if (!self)
         co_return;

@@ -104,6 +104,8 @@ SlipEditor::SlipEditor(const Json &slip, bool isLocked, SaveHandler onSave, QWid
         // dialog around the editor while it runs.
         m_saving = new SaveRoutine(this);
         m_saving->setButton(m_save);
+        // Told by the owner already: the routine shows nothing more, and gives the keyboard back.
+        m_saving->setFailureText([](std::exception_ptr) { return QString(); });
     }
     drawEntries();
 }

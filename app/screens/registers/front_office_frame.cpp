@@ -7,6 +7,7 @@
 #include "core/navigator.h"
 #include "core/overlay.h"
 #include "platform/platform.h"
+#include "services/list_pages.h"
 #include "services/school_api_paths.h"
 #include "services/school_api_service.h"
 #include "widgets/card_list_view.h"
@@ -30,6 +31,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace qb {
 
@@ -83,29 +86,15 @@ bool matchesSearch(const OfficeRegister &desc, const Json &record, const QString
 
 } // namespace
 
-QCoro::Task<JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path)
-{
-    SchoolApiService::ListPage first = co_await api->getFeatureListPage(token, path);
-    JsonList rows = std::move(first.rows);
-    if (first.currentPage && first.lastPage) {
-        for (qint64 next = *first.currentPage + 1; next <= *first.lastPage; ++next) {
-            SchoolApiService::ListPage page = co_await api->getFeatureListPage(token, path, int(next));
-            if (page.rows.empty())
-                break; // a page count that runs past the records
-            for (Json &row : page.rows)
-                rows.push_back(std::move(row));
-        }
-    }
-    co_return rows;
-}
-
-std::vector<int> filterRegisterRows(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter)
+std::vector<int> filterRegisterRows(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter,
+                                    size_t from)
 {
     // Pointers while filtering and sorting, rows at the end.
     const QString needle = filter.search.toLower();
     std::vector<const Json *> kept;
-    kept.reserve(loaded.size());
-    for (const Json &record : loaded) {
+    kept.reserve(loaded.size() - std::min(from, loaded.size()));
+    for (size_t i = from; i < loaded.size(); ++i) {
+        const Json &record = loaded[i];
         if (desc.keep && !desc.keep(record, filter))
             continue;
         if (!matchesSearch(desc, record, needle))
@@ -296,13 +285,15 @@ OfficeRegisterScreen::OfficeRegisterScreen(OfficeRegister description, AuthProvi
     m_page = new LoadingPage;
     m_page->setPlaceholder(centredSpinner(QStringLiteral("loadingSpinner")));
     m_page->setContent(m_body);
-    m_page->setLoad<JsonList>([this] { return fetchAll(tokenOf(m_auth)); },
-                                      [this](JsonList &rows) {
-                                          m_loaded = std::make_shared<const JsonList>(std::move(rows));
-                                          applyFilter();
-                                          return true;
-                                      });
+    // The list shows its first page at once and grows as the others come.
+    m_page->setGrowingLoad<JsonList>(
+        [this](std::function<bool(JsonList &)> part) { return fetchAll(tokenOf(m_auth), std::move(part)); },
+        [this](JsonList &rows, bool first) {
+            takeRows(rows, first);
+            return true;
+        });
     connect(m_page, &LoadingPage::stateChanged, this, &OfficeRegisterScreen::refreshBanner);
+    connect(m_page, &LoadingPage::loadFinished, this, &OfficeRegisterScreen::refreshBanner);
     m_bar->addAction(m_page->refreshAction(), QStringLiteral("refresh-cw"));
     if (add)
         m_bar->addAction(add, QStringLiteral("plus"));
@@ -383,13 +374,44 @@ void OfficeRegisterScreen::load()
     m_page->load();
 }
 
-QCoro::Task<JsonList> OfficeRegisterScreen::fetchAll(QString token)
+QCoro::Task<> OfficeRegisterScreen::fetchAll(QString token, std::function<bool(JsonList &)> part)
 {
-    // Only locals after the first wait: the screen may be gone when a page arrives.
-    // The path is chosen now, as the load starts: a later chip does not change this load's.
+    // Only locals after the first wait: the screen may be gone when a page arrives (part, the
+    // page's, then answers false). The path is chosen now, as the load starts: a later chip does
+    // not change this load's.
     std::shared_ptr<SchoolApiService> api = m_api;
     QString path = currentListPath();
-    co_return co_await readWholeList(std::move(api), std::move(token), std::move(path));
+    co_await readListPages(std::move(api), std::move(token), std::move(path), std::move(part));
+}
+
+void OfficeRegisterScreen::takeRows(JsonList &rows, bool first)
+{
+    if (first || !m_growing) {
+        m_growing = std::make_shared<JsonList>(std::move(rows));
+        m_loaded = m_growing;
+        applyFilter();
+        return;
+    }
+    // A later page: the rows the model shows stay where they are (their cards and measures kept)
+    // and the page's kept rows come after them, unless the register's order puts them among them.
+    const size_t from = m_growing->size();
+    m_growing->reserve(from + rows.size());
+    std::move(rows.begin(), rows.end(), std::back_inserter(*m_growing));
+    const OfficeFilter f = filter();
+    if (m_desc.sort) {
+        std::vector<int> kept = filterRegisterRows(m_desc, *m_loaded, f);
+        if (!m_model->growRows(kept))
+            m_model->setRows(m_loaded, std::move(kept));
+    } else {
+        std::vector<int> kept = m_model->rows();
+        const std::vector<int> added = filterRegisterRows(m_desc, *m_loaded, f, from);
+        kept.insert(kept.end(), added.begin(), added.end());
+        m_model->growRows(kept);
+    }
+    if (m_model->rowCount() > 0)
+        m_body->setCurrentWidget(m_list);
+    refreshBanner();
+    emit filtered();
 }
 
 QString OfficeRegisterScreen::currentListPath() const

@@ -7,9 +7,9 @@
 // cards, and an extended add button. Cards carry the register's status actions (buttons or a
 // status menu) or its check-out; a status change sends {"status": word} to path/id and reloads.
 //
-// The list is read whole: when the backend answers with a page object whose last page is above
-// the current one, the following pages are asked for with the query "page" and appended before
-// filtering. Only the newest load is applied; nothing is applied once the screen is closed.
+// The list is read page by page (services/list_pages.h): the first page's cards show at once and
+// the list grows as the other pages come, each page filtered as it is added. Only the newest
+// load is applied; nothing is applied once the screen is closed.
 // Failures of actions are shown in the screen's snack bar (4 s, at the foot of the window).
 // A new register is one more description; the frame needs no change for it.
 
@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,15 +44,13 @@ class RowRoutine;
 class SchoolApiService;
 class TopBar;
 
-// Reads a whole register list: when the backend answers with a page object whose last page is
-// above the current one, the following pages are asked for and appended.
-QCoro::Task<qb::JsonList> readWholeList(std::shared_ptr<SchoolApiService> api, QString token, QString path);
-
 // The filter pass: the records of loaded that the description keeps for filter, searched, and
 // sorted where the register sorts. The screen runs it on every change of chip or search text.
 qb::JsonList filterRegister(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter);
-// The same pass as the rows of loaded it keeps, in their order.
-std::vector<int> filterRegisterRows(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter);
+// The same pass as the rows of loaded it keeps, in their order; from: over the records from
+// that one on only.
+std::vector<int> filterRegisterRows(const OfficeRegister &desc, const JsonList &loaded, const OfficeFilter &filter,
+                                    size_t from = 0);
 
 class OfficeRegisterScreen : public QWidget
 {
@@ -97,7 +96,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    QCoro::Task<qb::JsonList> fetchAll(QString token);
+    QCoro::Task<> fetchAll(QString token, std::function<bool(qb::JsonList &)> part);
+    // A page of the load: the first replaces the records, a later one adds to them.
+    void takeRows(qb::JsonList &rows, bool first);
     QString currentListPath() const;
     QCoro::Task<> runStatus(Json record, QString word);
     QCoro::Task<> runCheckOut(Json record);
@@ -128,6 +129,9 @@ private:
 
     // Shared with the card model, which shows rows of it.
     std::shared_ptr<const qb::JsonList> m_loaded = std::make_shared<const qb::JsonList>();
+    // The records of the load whose pages are coming, the same list as m_loaded: a page adds
+    // to its end, so the rows the model shows keep their places.
+    std::shared_ptr<qb::JsonList> m_growing;
     QString m_word;
     bool m_followUpOnly = false;
     bool m_started = false;

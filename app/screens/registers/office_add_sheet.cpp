@@ -8,8 +8,8 @@
 #include "core/overlay.h"
 #include "platform/platform.h"
 #include "services/school_api_service.h"
-#include "widgets/app_feedback.h"
 #include "widgets/form_builder.h"
+#include "widgets/save_routine.h"
 #include "widgets/sheet_parts.h"
 
 #include <QHBoxLayout>
@@ -96,6 +96,9 @@ OfficeAddSheet::OfficeAddSheet(const OfficeRegister &description, AuthProvider &
         showPick(line.name);
     }
     m_form->setSubmitAction([this](Json fields) { return save(std::move(fields)); });
+    // A failed add tells its text in the snack bar; the form's routine shows it and gives the
+    // keyboard back to the field the user was in.
+    m_form->saveRoutine()->showFailureIn(SaveRoutine::Failure::snackBar);
     column->addWidget(m_form);
     column->addStretch(1);
 }
@@ -228,10 +231,8 @@ QCoro::Task<std::optional<QString>> OfficeAddSheet::save(Json fields)
     }
     if (!self)
         co_return std::nullopt;
-    if (!ok) {
-        FloatingSnackBar::show(SnackBarRequest::plain(prefix + failure, MessageKind::failure));
-        co_return std::nullopt;
-    }
+    if (!ok)
+        co_return prefix + failure;
     const std::function<void()> reload = m_reload;
     Overlay::handleOf(this).close();
     if (reload)

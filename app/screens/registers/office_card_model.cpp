@@ -37,6 +37,26 @@ void OfficeCardModel::setRows(std::shared_ptr<const JsonList> records, std::vect
     endResetModel();
 }
 
+bool OfficeCardModel::growRows(const std::vector<int> &rows)
+{
+    if (!m_source || rows.size() < m_rows.size() || !std::equal(m_rows.begin(), m_rows.end(), rows.begin()))
+        return false;
+    const int size = int(m_source->size());
+    std::vector<int> added;
+    for (auto it = rows.begin() + std::ptrdiff_t(m_rows.size()); it != rows.end(); ++it)
+        if (*it >= 0 && *it < size)
+            added.push_back(*it);
+    if (added.empty())
+        return true;
+    const int first = int(m_rows.size());
+    beginInsertRows({}, first, first + int(added.size()) - 1);
+    m_rows.insert(m_rows.end(), added.begin(), added.end());
+    m_cards.resize(m_rows.size());
+    m_shown.reset();
+    endInsertRows();
+    return true;
+}
+
 const JsonList &OfficeCardModel::records() const
 {
     if (!m_shown) {

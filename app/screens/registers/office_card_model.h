@@ -26,6 +26,12 @@ public:
     void setRecords(qb::JsonList records);
     // The rows of records shown, in this order.
     void setRows(std::shared_ptr<const qb::JsonList> records, std::vector<int> rows);
+    // The rows shown now, into the records last given.
+    const std::vector<int> &rows() const { return m_rows; }
+    // Shows rows of the same records (grown at their end) when they begin with the rows shown
+    // now: the rows after those are inserted, and the cards and measures of the others kept.
+    // False, changing nothing, when they do not begin so.
+    bool growRows(const std::vector<int> &rows);
     // The records shown (copied the first time they are asked for after a change).
     const qb::JsonList &records() const;
     const Json &record(int row) const;

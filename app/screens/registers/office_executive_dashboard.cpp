@@ -6,6 +6,7 @@
 #include "core/navigator.h"
 #include "platform/platform.h"
 #include "screens/registers/front_office_frame.h"
+#include "services/list_pages.h"
 #include "services/school_api_service.h"
 #include "widgets/chip_row.h"
 #include "widgets/dashboard_layout.h"

@@ -87,8 +87,15 @@ std::function<OfficeCard(const Json &, const OfficeFilter &, bool)> cardOf(Offic
             QString text = row.text ? row.text(record) : textOfKeys(record, row.keys, row.fallback);
             if (row.shown)
                 text = row.shown(text);
-            if (!row.optional || !text.isEmpty())
-                card.rows.append({QString::fromLatin1(row.icon), row.prefix + text});
+            // A blank value (a field left empty comes back as "") is no fact: an optional row
+            // is left out, another shows its fallback, so no row is a bare icon or label.
+            if (text.trimmed().isEmpty()) {
+                if (row.optional)
+                    continue;
+                if (!row.fallback.isEmpty())
+                    text = row.fallback;
+            }
+            card.rows.append({QString::fromLatin1(row.icon), row.prefix + text});
         }
         // The status menu offers every word, the current one included.
         if (layout.menuWords && !layout.isFinal(status)) {

@@ -31,8 +31,8 @@ OfficeSheetItem item(FieldDef def);
 OfficeSheetItem item(OfficePickLine line);
 
 // One row of a card: its icon and prefix, and its text, the first present of keys (fallback when
-// none) or what text makes of the record, then passed through shown when set. An optional row is
-// left out when that text is empty.
+// none) or what text makes of the record, then passed through shown when set. When that text is
+// blank an optional row is left out and another shows its fallback.
 struct OfficeCardRow
 {
     const char *icon;

@@ -242,6 +242,10 @@ QCoro::Task<> AppLockSetupScreen::save()
 {
     if (const auto problem = validate(m_pin->text(), m_confirmation->text())) {
         m_error->setText(problem);
+        // The keyboard goes to the field at fault, so what is typed next lands in it: the PIN
+        // when it fails on its own, else the confirmation that differs from it.
+        const bool pinFails = validate(m_pin->text(), m_pin->text()).has_value();
+        showRefusedField(pinFails ? m_pin : m_confirmation);
         co_return;
     }
     const auto work = [auth = m_auth, wanted = QPointer<const QObject>(this),
@@ -297,6 +301,8 @@ AppLockScreen::AppLockScreen(AuthProvider &auth, QWidget *parent)
     m_unlocking->setButton(m_unlock);
     m_unlocking->setErrorBox(m_error);
     m_unlocking->showFailureIn(SaveRoutine::Failure::footer);
+    // A refused unlock gives the keyboard to the PIN field, where the user types it again.
+    m_unlocking->setFieldAtFault([this](const QString &) { return m_pin; });
     connect(m_unlock, &QPushButton::clicked, this, &AppLockScreen::submitPin);
     connect(m_pin, &QLineEdit::returnPressed, this, &AppLockScreen::submitPin);
     connect(m_biometric, &QPushButton::clicked, this, [this] {
@@ -357,6 +363,7 @@ QCoro::Task<> AppLockScreen::unlockWithPin()
 {
     if (const auto problem = validate(m_pin->text())) {
         m_error->setText(problem);
+        showRefusedField(m_pin);
         co_return;
     }
     AuthProvider *auth = m_auth;

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/navigator.h"
 #include "screens/session/login_screen.h"
+#include "widgets/field_checks.h"
 #include "widgets/form_fields.h"
 #include "widgets/save_routine.h"
 #include "widgets/top_bar.h"
@@ -132,6 +133,10 @@ QCoro::Task<> ChangePasswordScreen::save()
     setError(std::nullopt);
     if (const auto problem = validate(m_password->text(), m_confirmation->text())) {
         setError(problem);
+        // The keyboard goes to the field at fault: the new password when it fails on its own
+        // (empty or too short), else the confirmation (empty or not the same).
+        const bool passwordFails = validate(m_password->text(), m_password->text()).has_value();
+        showRefusedField(passwordFails ? m_password : m_confirmation);
         co_return;
     }
     const auto work = [auth, password = m_password->text().trimmed()] { return auth->changePassword(password); };

@@ -103,6 +103,11 @@ LoginScreen::LoginScreen(AuthProvider &auth, QWidget *parent) : QWidget(parent),
         const std::optional<QString> message = m_auth ? m_auth->errorMessage() : std::nullopt;
         return message && !message->isEmpty() ? *message : QStringLiteral("Login failed");
     });
+    // A refused sign-in gives the keyboard to the field to type again: the identifier while it is
+    // empty, else the password.
+    m_signingIn->setFieldAtFault([this](const QString &) -> QWidget * {
+        return m_identifier->text().trimmed().isEmpty() ? m_identifier : m_password;
+    });
     form->addSpacing(14);
     form->addWidget(footer);
     layout->addWidget(card);

@@ -3,19 +3,20 @@
 #include "core/work_progress.h"
 #include "services/spreadsheet/zip_entries.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include <expat.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -55,7 +56,8 @@ std::optional<int> leadingColumn(const Text &reference, Upper &&upper)
 // ---- Progress --------------------------------------------------------------------------
 
 // What one read has read of what it will read, for the caller that follows it, and whether the
-// caller has cancelled it since, which the read looks at with each piece.
+// caller has cancelled it since, which the read looks at with each piece (and a workbook's
+// parser at each event).
 class ReadProgress
 {
 public:
@@ -354,13 +356,6 @@ public:
         return std::min(stated, m_options.maxEntryBytes);
     }
 
-    QByteArray read(const QString &name)
-    {
-        QByteArray out;
-        inflate(name, [&out](const char *data, qsizetype size) { out.append(data, size); });
-        return out;
-    }
-
 private:
     template <typename Take>
     void inflate(const QString &name, Take &&take)
@@ -419,85 +414,6 @@ private:
 
 // ---- XML -------------------------------------------------------------------------------
 
-// Fails the read unless bytes are strict UTF-8, without holding their text: the bytes are
-// decoded a piece at a time into one buffer, each piece cut before a byte that starts a
-// character (a valid sequence is never cut; a run of more continuation bytes than a sequence
-// holds is invalid wherever it is cut).
-void checkUtf8Strict(const QByteArray &bytes, const ReadProgress &progress)
-{
-    constexpr qsizetype kPiece = 256 * 1024;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const qsizetype n = bytes.size();
-    QList<QChar> buffer(decoder.requiredSpace(std::min(kPiece, n)));
-    for (qsizetype start = 0; start < n;) {
-        progress.check();
-        qsizetype end = std::min(start + kPiece, n);
-        for (int back = 0; end < n && end > start + 1 && back < 4 && (uchar(bytes.at(end)) & 0xC0) == 0x80; ++back)
-            --end;
-        decoder.appendToBuffer(buffer.data(), QByteArrayView(bytes.constData() + start, end - start));
-        if (decoder.hasError())
-            throw SheetReadError(QStringLiteral("The file is not UTF-8 text."));
-        start = end;
-    }
-}
-
-// Qt's reader over (the start of) one part, which words the failure of a part the parser could
-// not read. A document type declaration is refused: nothing it declares is ever expanded or
-// fetched. Elements nested deeper than kMaxSheetDepth fail the read, and so does a cancel of
-// the read, at the next token.
-class Xml
-{
-public:
-    // The reader is given the part a piece at a time, as it asks for more, so that it never
-    // holds the decoded text of a whole large part.
-    Xml(const QByteArray &bytes, const QString &part, const ReadProgress &progress)
-        : m_part(part), m_bytes(bytes), m_progress(progress)
-    {
-        // Checked as strict UTF-8 first: the reader would put U+FFFD in place of bad bytes.
-        checkUtf8Strict(bytes, progress);
-        feed();
-    }
-
-    QXmlStreamReader::TokenType next()
-    {
-        m_progress.check();
-        QXmlStreamReader::TokenType token = m_reader.readNext();
-        while (token == QXmlStreamReader::Invalid && m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError &&
-               m_fed < m_bytes.size()) {
-            feed();
-            token = m_reader.readNext();
-        }
-        if (token == QXmlStreamReader::DTD)
-            throw SheetReadError(m_part + QStringLiteral(" holds a document type declaration, which is not read."));
-        if (token == QXmlStreamReader::Invalid)
-            throw SheetReadError(m_part + QStringLiteral(": ") + m_reader.errorString());
-        if (token == QXmlStreamReader::StartElement && ++m_depth > kMaxSheetDepth)
-            throw nestedTooDeep(m_part);
-        if (token == QXmlStreamReader::EndElement)
-            --m_depth;
-        return token;
-    }
-    bool atEnd() const { return m_reader.atEnd(); }
-    // Whether the reader stopped because the bytes it was given ended.
-    bool ranOut() const { return m_reader.error() == QXmlStreamReader::PrematureEndOfDocumentError; }
-
-private:
-    void feed()
-    {
-        constexpr qsizetype kPiece = 1024 * 1024;
-        const qsizetype size = std::min(kPiece, m_bytes.size() - m_fed);
-        m_reader.addData(m_bytes.mid(m_fed, size));
-        m_fed += size;
-    }
-
-    QString m_part;
-    QByteArray m_bytes;
-    const ReadProgress &m_progress;
-    qsizetype m_fed = 0;
-    int m_depth = 0;
-    QXmlStreamReader m_reader;
-};
-
 // Whether a number format code shows a date: after quoted text, escaped characters and
 // bracketed parts ([Red], [$-409]) are removed, it still has a day or a year (d or y, in
 // either case). The code is UTF-8: the characters that decide are ASCII, and no byte of a
@@ -535,21 +451,9 @@ bool isBuiltInDateFormat(int id)
 
 // ---- The parts ---------------------------------------------------------------------------
 
-// Where the parser of a part met XML it cannot read: the byte it stopped at, and the end of the
-// last tag (or text) it read before. The read fails with the message of Qt's reader (Xml),
-// which reads the part again to give it.
-struct XmlFault
-{
-    QString text;
-    qint64 at = 0;
-    qint64 readTo = 0;
-};
-
-// Expanded names are the namespace, this separator and the local name.
-constexpr XML_Char kNameSeparator = '\x01';
-
-// The local name of an expanded name, compared with is() (the names are short, and measuring
-// each one would cost as much as finding it).
+// The local name of a name as written, compared with is(): what follows its prefix (the last
+// colon), or the whole name. The parser expands no namespace, so a name costs its own length,
+// however long the namespace its prefix stands for.
 struct LocalName
 {
     const XML_Char *text;
@@ -558,15 +462,23 @@ struct LocalName
 
 LocalName localName(const XML_Char *name)
 {
-    const XML_Char *separator = std::strrchr(name, kNameSeparator);
-    return LocalName{separator ? separator + 1 : name};
+    const XML_Char *colon = std::strrchr(name, ':');
+    return LocalName{colon ? colon + 1 : name};
 }
 
-// The first attribute of the local name among expat's name and value pairs, or null.
+// Whether an attribute as written declares a namespace (xmlns, xmlns:p) rather than holding a
+// value of the element.
+bool declaresNamespace(const XML_Char *name)
+{
+    return std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
+
+// The first attribute of the local name among expat's name and value pairs, or null;
+// namespace declarations are none.
 const XML_Char *attributeOf(const XML_Char **attributes, const char *local)
 {
     for (const XML_Char **a = attributes; *a; a += 2) {
-        if (localName(a[0]).is(local))
+        if (!declaresNamespace(a[0]) && localName(a[0]).is(local))
             return a[1];
     }
     return nullptr;
@@ -599,21 +511,131 @@ QString trimmedText(std::string_view text)
     return wide ? trimBlank(out) : out;
 }
 
+// The memory of one part's parser, held to kMaxSheetParserBytes: past it, the parser is refused
+// what it asks for, and expat fails the parse as out of memory. Expat's allocation functions
+// are given no context, so the budget blocks count against is the one whose Scope the calling
+// thread has open (the parser is made and fed inside one), and each block starts with a
+// header naming the budget it was counted against, for when it grows or is freed.
+class ParserMemory
+{
+public:
+    class Scope
+    {
+    public:
+        explicit Scope(ParserMemory &memory) : m_previous(t_current) { t_current = &memory; }
+        ~Scope() { t_current = m_previous; }
+        Scope(const Scope &) = delete;
+        Scope &operator=(const Scope &) = delete;
+
+    private:
+        ParserMemory *m_previous;
+    };
+
+    ParserMemory() = default;
+    ParserMemory(const ParserMemory &) = delete;
+    ParserMemory &operator=(const ParserMemory &) = delete;
+
+    // The allocation functions a parser counted against the budget is made with.
+    static const XML_Memory_Handling_Suite *suite()
+    {
+        static constexpr XML_Memory_Handling_Suite kSuite{&ParserMemory::allocate, &ParserMemory::reallocate, &ParserMemory::release};
+        return &kSuite;
+    }
+
+    // Whether the parser was refused memory past the budget.
+    bool refused() const { return m_refused; }
+
+private:
+    struct alignas(alignof(std::max_align_t)) Header
+    {
+        ParserMemory *owner;
+        size_t size;
+    };
+
+    bool claim(size_t size)
+    {
+        if (size > m_left) {
+            m_refused = true;
+            return false;
+        }
+        m_left -= size;
+        return true;
+    }
+    void giveBack(size_t size) { m_left += size; }
+
+    static void *allocate(size_t size)
+    {
+        ParserMemory *owner = t_current;
+        if (size > SIZE_MAX - sizeof(Header) || (owner && !owner->claim(size)))
+            return nullptr;
+        void *raw = std::malloc(sizeof(Header) + size);
+        if (!raw) {
+            if (owner)
+                owner->giveBack(size);
+            return nullptr;
+        }
+        return new (raw) Header{owner, size} + 1;
+    }
+    static void *reallocate(void *block, size_t size)
+    {
+        if (!block)
+            return allocate(size);
+        Header *header = static_cast<Header *>(block) - 1;
+        ParserMemory *owner = header->owner;
+        const size_t old = header->size;
+        if (size > SIZE_MAX - sizeof(Header) || (owner && size > old && !owner->claim(size - old)))
+            return nullptr;
+        void *raw = std::realloc(header, sizeof(Header) + size);
+        if (!raw) {
+            if (owner && size > old)
+                owner->giveBack(size - old);
+            return nullptr;
+        }
+        header = static_cast<Header *>(raw);
+        if (owner && size < old)
+            owner->giveBack(old - size);
+        header->size = size;
+        return header + 1;
+    }
+    static void release(void *block)
+    {
+        if (!block)
+            return;
+        Header *header = static_cast<Header *>(block) - 1;
+        if (header->owner)
+            header->owner->giveBack(header->size);
+        std::free(header);
+    }
+
+    static thread_local ParserMemory *t_current;
+    size_t m_left = size_t(kMaxSheetParserBytes);
+    bool m_refused = false;
+};
+
+thread_local ParserMemory *ParserMemory::t_current = nullptr;
+
 // An expat parser over one part, giving its events to handler: start(local name, attributes),
 // end(local name) and text(data, size, inCdata). What a handler throws stops the parser and
 // leaves feed(). A document type declaration is refused: nothing it declares is ever expanded
 // or fetched. And so is what would make a small part costly: elements nested deeper than
-// kMaxSheetDepth, an element of more than kMaxSheetAttributes attributes, and a tag (or a
-// comment) longer than kMaxSheetTagBytes, which expat would read again from its start for
-// every piece that adds to it.
+// kMaxSheetDepth, an element of more than kMaxSheetAttributes attributes, a tag (or a comment)
+// longer than kMaxSheetTagBytes, which expat would read again from its start for every piece
+// that adds to it, and a parser that needs more than kMaxSheetParserBytes (its names). Names
+// are read as written, with no namespace processing: expat would otherwise copy a namespace
+// into the name of every element and attribute that uses it, and the handlers key on local
+// names only. The part is read as UTF-8, whatever its XML declaration says, as it was checked.
+// A cancel of the read stops the parser at its next event (a tag, a run of text, a comment),
+// so the work between two looks at it is one event's; a tag that spans chunks of the inflated
+// part is given a chunk at a time, with a look at the cancel before each.
 template <typename Handler>
 class PartParser
 {
 public:
-    PartParser(Handler &handler, const QString &part)
+    PartParser(Handler &handler, const QString &part, const ReadProgress &progress)
         : m_handler(handler)
         , m_part(part)
-        , m_parser(XML_ParserCreateNS(nullptr, kNameSeparator))
+        , m_progress(progress)
+        , m_parser(create(m_memory))
     {
         if (!m_parser)
             throw std::bad_alloc();
@@ -629,10 +651,12 @@ public:
     PartParser(const PartParser &) = delete;
     PartParser &operator=(const PartParser &) = delete;
 
-    // Parses the next piece of the part (pieces are at most 64 KB); last ends the part.
+    // Parses the next piece of the part (pieces are at most 64 KB); last ends the part. XML
+    // the parser cannot read fails the read with expat's own words and where it stopped.
     void feed(const char *data, qsizetype size, bool last)
     {
         m_fed += size;
+        const ParserMemory::Scope scope(m_memory);
         if (XML_Parse(m_parser, data, int(size), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
             // Expat keeps the token it has not finished (text it hands over as it comes).
             if (m_fed - std::max<qint64>(XML_GetCurrentByteIndex(m_parser), 0) > kMaxSheetTagBytes)
@@ -644,20 +668,39 @@ public:
             std::rethrow_exception(m_failure);
         if (m_doctype)
             throw SheetReadError(m_part + QStringLiteral(" holds a document type declaration, which is not read."));
-        throw XmlFault{QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(m_parser))), XML_GetCurrentByteIndex(m_parser), m_readTo};
+        const XML_Error error = XML_GetErrorCode(m_parser);
+        if (error == XML_ERROR_NO_MEMORY) {
+            if (m_memory.refused())
+                throw SheetReadError(QStringLiteral("The workbook part ") + m_part + QStringLiteral(" holds names that take more than ") +
+                                     megabytes(kMaxSheetParserBytes) + QStringLiteral("."));
+            throw std::bad_alloc();
+        }
+        QString message = QString::fromUtf8(XML_ErrorString(error));
+        if (!message.isEmpty())
+            message[0] = message.at(0).toUpper();
+        throw SheetReadError(m_part + QStringLiteral(": ") + message +
+                             QStringLiteral(" (line %1, column %2).")
+                                 .arg(qulonglong(XML_GetCurrentLineNumber(m_parser)))
+                                 .arg(qulonglong(XML_GetCurrentColumnNumber(m_parser)) + 1));
     }
 
 private:
-    // Expat is C: nothing may be thrown through it, so a handler's failure is kept until the
-    // parser has returned.
+    static XML_Parser create(ParserMemory &memory)
+    {
+        const ParserMemory::Scope scope(memory);
+        return XML_ParserCreate_MM("UTF-8", ParserMemory::suite(), nullptr);
+    }
+
+    // Expat is C: nothing may be thrown through it, so a handler's failure (a cancel of the
+    // read too) is kept until the parser has returned, and the parser is stopped at once.
     template <typename Event>
     static void guarded(void *data, Event &&event)
     {
         auto *self = static_cast<PartParser *>(data);
         if (self->m_failure)
             return;
-        self->readPast();
         try {
+            self->m_progress.check();
             event(self->m_handler);
         } catch (...) {
             self->m_failure = std::current_exception();
@@ -691,8 +734,8 @@ private:
         const bool cdata = static_cast<PartParser *>(data)->m_cdata;
         guarded(data, [&](Handler &handler) { handler.text(std::string_view(text, size_t(size)), cdata); });
     }
-    static void XMLCALL onComment(void *data, const XML_Char *) { static_cast<PartParser *>(data)->readPast(); }
-    static void XMLCALL onInstruction(void *data, const XML_Char *, const XML_Char *) { static_cast<PartParser *>(data)->readPast(); }
+    static void XMLCALL onComment(void *data, const XML_Char *) { guarded(data, [](Handler &) {}); }
+    static void XMLCALL onInstruction(void *data, const XML_Char *, const XML_Char *) { guarded(data, [](Handler &) {}); }
     static void XMLCALL onCdataStart(void *data) { static_cast<PartParser *>(data)->m_cdata = true; }
     static void XMLCALL onCdataEnd(void *data) { static_cast<PartParser *>(data)->m_cdata = false; }
     static void XMLCALL onDoctype(void *data, const XML_Char *, const XML_Char *, const XML_Char *, int)
@@ -702,56 +745,26 @@ private:
         XML_StopParser(self->m_parser, XML_FALSE);
     }
 
-    // The event being handled has been read (the end tag of an empty element counts no bytes).
-    void readPast() { m_readTo = std::max<qint64>(m_readTo, XML_GetCurrentByteIndex(m_parser) + XML_GetCurrentByteCount(m_parser)); }
-
     Handler &m_handler;
     QString m_part;
+    const ReadProgress &m_progress;
+    // Before the parser, which it outlives: the parser's blocks are freed into it.
+    ParserMemory m_memory;
     XML_Parser m_parser;
     std::exception_ptr m_failure;
     qint64 m_fed = 0;
-    qint64 m_readTo = 0;
     int m_depth = 0;
     bool m_cdata = false;
     bool m_doctype = false;
 };
 
-// The failure of a part the parser could not read: the message of Qt's reader, or, should that
-// reader take what it is given, the parser's own. Qt's reader takes time that grows with the
-// square of an element's attributes, so it is given only what the parser has found within its
-// limits (up to the end of the last tag it read), and the tag that failed only where that is
-// short: then the part up to a little past the fault, where Qt's reader meets it too.
-SheetReadError xmlFailure(const QByteArray &bytes, const XmlFault &fault, const QString &part, const ReadProgress &progress)
-{
-    constexpr qint64 kPast = 4 * 1024;
-    const qint64 to = fault.at - fault.readTo <= kPast ? fault.at + kPast : fault.readTo;
-    qsizetype end = qsizetype(std::clamp<qint64>(to, 0, bytes.size()));
-    // Cut before a character (the part is UTF-8 text, checked whole).
-    while (end > 0 && end < bytes.size() && (uchar(bytes.at(end)) & 0xC0) == 0x80)
-        --end;
-    const bool whole = end == bytes.size();
-    Xml xml(bytes.left(end), part, progress);
-    try {
-        while (!xml.atEnd())
-            xml.next();
-    } catch (const SheetReadError &qtFailure) {
-        if (whole || !xml.ranOut())
-            return qtFailure;
-    }
-    return SheetReadError(part + QStringLiteral(": ") + fault.text);
-}
-
 // Parses a part of the archive as it is inflated.
 template <typename Handler>
 void parsePart(Archive &archive, const QString &part, Handler &handler, const ReadProgress &progress)
 {
-    try {
-        PartParser<Handler> parser(handler, part);
-        archive.stream(part, [&parser](const char *data, qsizetype size) { parser.feed(data, size, false); });
-        parser.feed(nullptr, 0, true);
-    } catch (const XmlFault &fault) {
-        throw xmlFailure(archive.read(part), fault, part, progress);
-    }
+    PartParser<Handler> parser(handler, part, progress);
+    archive.stream(part, [&parser](const char *data, qsizetype size) { parser.feed(data, size, false); });
+    parser.feed(nullptr, 0, true);
 }
 
 // ---- The styles and the date system ------------------------------------------------------
@@ -789,10 +802,13 @@ public:
     }
     void text(std::string_view, bool) {}
 
-    std::vector<bool> dateStyles() const
+    // Looks at the cancel as it goes: a styles part may have millions of styles.
+    std::vector<bool> dateStyles(const ReadProgress &progress) const
     {
         std::vector<bool> dates(m_cellFormats.size());
         for (size_t i = 0; i < m_cellFormats.size(); ++i) {
+            if (i % 65536 == 0)
+                progress.check();
             const auto custom = m_customIsDate.constFind(m_cellFormats[i]);
             dates[i] = custom != m_customIsDate.constEnd() ? *custom : isBuiltInDateFormat(m_cellFormats[i]);
         }
@@ -1371,7 +1387,7 @@ void readXlsx(const QByteArray &bytes, const SheetReadOptions &options, const Nu
         if (archive.has(styles)) {
             StylesHandler handler;
             parsePart(archive, styles, handler, progress);
-            context.dateStyles = handler.dateStyles();
+            context.dateStyles = handler.dateStyles(progress);
         }
         const bool anyDateStyle = std::find(context.dateStyles.cbegin(), context.dateStyles.cend(), true) != context.dateStyles.cend();
         if (anyDateStyle && archive.has(workbook)) {

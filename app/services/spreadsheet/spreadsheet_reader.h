@@ -14,11 +14,15 @@
 // budget of cells and a budget of characters (a shared string counted for every cell that uses
 // it, though its text is kept once), so no sheet can take the program's memory. Elements nest
 // no deeper than kMaxSheetDepth, have at most kMaxSheetAttributes attributes, tags are at most
-// kMaxSheetTagBytes long, and each number format is judged once, however many styles name it,
-// so no small file can keep a read busy for long either.
+// kMaxSheetTagBytes long, the parser of a part holds at most kMaxSheetParserBytes (its names),
+// and each number format is judged once, however many styles name it, so no small file can keep
+// a read busy for long either. XML that is not well formed fails the read with the parser's
+// own words and the line and column where it stopped.
 //
 // A caller that follows a read gives it a WorkProgress: the read counts what it has read
-// against what it will read, and ends with WorkCancelled soon after the work is cancelled.
+// against what it will read, and ends with WorkCancelled soon after the work is cancelled: the
+// parser of a part looks at the cancel at each tag, text and comment it reads, so the work
+// between two looks is bounded whatever the file.
 
 #include <QByteArray>
 #include <QDate>
@@ -89,6 +93,14 @@ inline constexpr int kMaxSheetAttributes = 1024;
 // to it, so a tag of many megabytes would keep a read busy for minutes. Text is not held to
 // it: it is handed over as it comes.
 inline constexpr qint64 kMaxSheetTagBytes = 1024 * 1024;
+// The memory the XML parser of one part may hold; a part that needs more fails the read. Names
+// are read as written, with no namespace processing, so the cost of a name is its own length,
+// however long the namespace its prefix stands for. What the parser holds beyond a tag in hand
+// is names: each element and attribute name the part uses, kept until the part ends, and the
+// name of each element that is open. A sheet needs some hundred KB, a tag at the limit above
+// (of as many attributes as fit in it, which expat holds before they are counted) some 10 MB;
+// millions of different names, or long names nested deep, would take gigabytes.
+inline constexpr qint64 kMaxSheetParserBytes = 32LL * 1024 * 1024;
 
 // The failure of a read past the cell budget, or of one that ran out of memory.
 SheetReadError sheetTooLarge();
@@ -154,7 +166,8 @@ struct SheetReadOptions
     // The progress of the read, when its caller follows it (else none): its total is what the
     // read will take in its own units (the kilobytes of a workbook's parts, the thousands of
     // characters of a CSV text) and it advances as they are read. Once the work is cancelled
-    // the read ends with WorkCancelled at its next piece.
+    // the read ends with WorkCancelled: a workbook's at the next tag or text its parser reads,
+    // a CSV text's within its next 64 Ki characters.
     WorkProgress *progress = nullptr;
 
     // The options of imports that read stored values only: the first worksheet, the texts of

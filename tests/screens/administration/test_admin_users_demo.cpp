@@ -11,6 +11,7 @@
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
 #include "support/app_theme_switch.h"
+#include "support/card_clicks.h"
 #include "support/sample_backend_client.h"
 #include "widgets/loading_page.h"
 #include "widgets/record_list_model.h"
@@ -93,7 +94,8 @@ class AdminUsersDemoTest : public QObject
     QMenu *actionsOf(int row)
     {
         ActionCardView *list = screen->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(row).center());
+        if (!clickOnCard(list, row))
+            return nullptr;
         return qobject_cast<QMenu *>(QApplication::activePopupWidget());
     }
 

@@ -18,6 +18,7 @@
 #include "widgets/action_card_view.h"
 #include "widgets/attachment_actions.h"
 #include "widgets/chip_row.h"
+#include "support/card_clicks.h"
 #include "support/pictures.h"
 #include "support/text_contrast.h"
 #include "support/wheel.h"
@@ -127,7 +128,8 @@ class AdminUsersScreenTest : public QObject
     QMenu *actionsOf(int row)
     {
         ActionCardView *list = screen->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(row).center());
+        if (!clickOnCard(list, row))
+            return nullptr;
         return qobject_cast<QMenu *>(QApplication::activePopupWidget());
     }
 

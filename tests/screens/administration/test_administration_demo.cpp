@@ -9,6 +9,7 @@
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
+#include "support/card_clicks.h"
 #include "support/environment.h"
 #include "support/sample_backend_client.h"
 #include "widgets/action_card_view.h"
@@ -58,8 +59,8 @@ class AdministrationDemoTest : public QObject
     template <typename Screen>
     void chooseFromMenu(Screen *screen, ActionCardView *list, int row, const QString &menuName, const QString &action)
     {
-        list->scrollTo(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(row).center());
+        // Scrolled to, once the card stands still (the list just took the new record).
+        QVERIFY(clickOnCard(list, row));
         QMenu *menu = nullptr;
         QTRY_VERIFY(menu = screen->template findChild<QMenu *>(menuName));
         menu->findChild<QAction *>(action)->trigger();
@@ -103,6 +104,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.find<AssetSheet>(QStringLiteral("assetSheet")), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(rowNamed(screen->shownAssets(), QStringLiteral("Smart TV")) >= 0, 15000);
         QCOMPARE(int(screen->assets().size()), before + 1);
+        // The reload after the save has ended: the rows stay where they are while the card is clicked.
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 15000);
 
         // Marked damaged: it shows under "Damaged" and counts for maintenance.
         chooseFromMenu(screen, screen->assetList(), rowNamed(screen->shownAssets(), QStringLiteral("Smart TV")),

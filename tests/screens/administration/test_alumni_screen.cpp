@@ -8,9 +8,11 @@
 #include "core/dialogs.h"
 #include "screens/administration/alumni_screen.h"
 #include "screens/administration/alumni_sheet.h"
+#include "support/card_clicks.h"
 #include "support/environment.h"
 #include "support/list_place.h"
 #include "support/settle.h"
+#include "support/window_keys.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
@@ -136,7 +138,7 @@ class TestAlumniScreen : public QObject
     void chooseFromMenu(int row, const QString &action)
     {
         ActionCardView *list = screen()->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(row).center());
+        QVERIFY(clickOnCard(list, row));
         QMenu *menu = nullptr;
         QTRY_VERIFY(menu = screen()->findChild<QMenu *>(QStringLiteral("alumnusMenu")));
         menu->findChild<QAction *>(action)->trigger();
@@ -358,11 +360,18 @@ private slots:
         QTRY_VERIFY(sheet()->saveButton()->isEnabled());
         QCOMPARE(f.field(QStringLiteral("alumnusEmailField"))->text(), QStringLiteral("farah@"));
         QCOMPARE(f.requestsTo(kYears), 1);
-        // A blank name sends nothing more.
+        // A blank name sends nothing more; the name field wears its mark and has the keyboard,
+        // so the name typed next lands in it.
         typeInto(f.field(QStringLiteral("alumnusNameField")), QStringLiteral("  "));
         click(sheet()->saveButton());
         QVERIFY(sheet());
         QCOMPARE(f.backend->requests().back().method, QByteArray("PUT"));
+        QLineEdit *name = f.field(QStringLiteral("alumnusNameField"));
+        QTRY_VERIFY(name->hasFocus());
+        QVERIFY(name->property("error").toBool());
+        typeInWindow(sheet(), QStringLiteral("Fa"));
+        QCOMPARE(name->text(), QStringLiteral("  Fa"));
+        QVERIFY(!name->property("error").toBool());
     }
 
     void removal_data()

@@ -136,8 +136,12 @@ private slots:
                                         << "UNDER REPAIR" << QStringList{"Qty: 2  •  ₹99.90"};
         QTest::newRow("null lines hidden") << R"({"asset_code":null,"location":null,"quantity":null})" << "GOOD"
                                            << QStringList{"Qty: 1  •  ₹0"};
-        QTest::newRow("empty texts shown") << R"({"asset_code":"","condition":"damaged"})" << "DAMAGED"
-                                           << QStringList{"Code: ", "Qty: 1  •  ₹0"};
+        QTest::newRow("empty texts hidden") << R"({"asset_code":"","location":"","condition":"damaged"})" << "DAMAGED"
+                                            << QStringList{"Qty: 1  •  ₹0"};
+        QTest::newRow("blanks hidden") << R"({"asset_code":"  ","location":" ","quantity":2})" << "GOOD"
+                                       << QStringList{"Qty: 2  •  ₹0"};
+        QTest::newRow("a number as code") << R"({"asset_code":7,"location":"Store"})" << "GOOD"
+                                          << QStringList{"Code: 7", "📍 Store", "Qty: 1  •  ₹0"};
     }
     void badgeAndCard()
     {

@@ -13,6 +13,7 @@
 #include "support/environment.h"
 #include "support/list_place.h"
 #include "support/settle.h"
+#include "support/window_keys.h"
 #include "widgets/action_card_view.h"
 #include "widgets/app_feedback.h"
 #include "widgets/attachment_actions.h"
@@ -273,10 +274,16 @@ private slots:
         QCOMPARE(sheet()->categoryField()->currentText(), QStringLiteral("No Category"));
         // The category without a name is offered as "Unknown".
         QCOMPARE(sheet()->categoryField()->itemText(3), QStringLiteral("Unknown"));
-        // A blank name sends nothing and keeps the sheet.
+        // A blank name sends nothing and keeps the sheet; the name field wears its mark and has
+        // the keyboard, so the name typed next lands in it.
         typeInto(f.field(QStringLiteral("assetNameField")), QStringLiteral("   "));
         click(sheet()->saveButton());
         QVERIFY(sheet());
+        QTRY_VERIFY(f.field(QStringLiteral("assetNameField"))->hasFocus());
+        QVERIFY(f.field(QStringLiteral("assetNameField"))->property("error").toBool());
+        typeInWindow(sheet(), QStringLiteral("Ab"));
+        QCOMPARE(f.field(QStringLiteral("assetNameField"))->text(), QStringLiteral("   Ab"));
+        QVERIFY(!f.field(QStringLiteral("assetNameField"))->property("error").toBool());
         typeInto(f.field(QStringLiteral("assetNameField")), QStringLiteral(" Smart board "));
         // A quantity that is no whole number of 1 or more, or a negative cost, sends nothing.
         typeInto(f.field(QStringLiteral("assetQuantityField")), QStringLiteral("two"));
@@ -342,6 +349,47 @@ private slots:
         QVERIFY(drainEvents());
         const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // The user adds an asset and leaves the code or the location empty: the new card shows the
+    // facts it has, as a seeded card does, with no empty "Code:" line and no bare pin.
+    void aNewCardShowsOnlyTheFactsItHas_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QStringList>("lines");
+        const QString quantity = QStringLiteral("Qty: 1  •  ₹0.0"); // the cost as the form sends it
+        QTest::newRow("code and location") << "PRJ-2" << "Hall" << QStringList{"Code: PRJ-2", "📍 Hall", quantity};
+        QTest::newRow("code alone") << "PRJ-2" << "" << QStringList{"Code: PRJ-2", quantity};
+        QTest::newRow("location alone") << "" << "Hall" << QStringList{"📍 Hall", quantity};
+        QTest::newRow("neither") << "" << "" << QStringList{quantity};
+        QTest::newRow("blanks typed") << "  " << " " << QStringList{quantity};
+    }
+    void aNewCardShowsOnlyTheFactsItHas()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, location);
+        QFETCH(QStringList, lines);
+        QVERIFY(open());
+        f.backend->on("POST", kAssets, [this](const RecordedRequest &r) {
+            Json stored = r.json(); // as a backend keeps it, the empty texts too
+            stored["id"] = 99;
+            m_assets.insert(m_assets.begin(), stored);
+            return CannedReply::json(envelope(Json{{"id", 99}}), 201);
+        });
+        click(f.find<QToolButton>(QStringLiteral("inventoryAddButton")));
+        QTRY_VERIFY(sheet());
+        typeInto(f.field(QStringLiteral("assetNameField")), QStringLiteral("Projector"));
+        typeInto(f.field(QStringLiteral("assetCodeField")), code);
+        typeInto(f.field(QStringLiteral("assetLocationField")), location);
+        click(sheet()->saveButton());
+        QTRY_VERIFY(!sheet());
+        ActionCardView *list = screen()->assetList();
+        QTRY_COMPARE(shownNames().value(0), QStringLiteral("Projector"));
+        const ActionCard added = list->cardDelegate()->cardAt(list->model()->index(0, 0));
+        QCOMPARE(added.lines, lines);
+        const ActionCard seeded = list->cardDelegate()->cardAt(list->model()->index(1, 0));
+        QCOMPARE(seeded.lines.value(0), QStringLiteral("Code: LAB-01"));
     }
 
     void saveFailureKeepsTheSheet()

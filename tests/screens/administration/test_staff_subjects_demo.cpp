@@ -11,6 +11,7 @@
 #include "screens/sample_session.h"
 #include "screens/screen_fixture.h"
 #include "services/api_config.h"
+#include "support/card_clicks.h"
 #include "support/sample_backend_client.h"
 #include "widgets/action_card_view.h"
 #include "widgets/loading_page.h"
@@ -153,7 +154,7 @@ private slots:
         f.find<QPushButton>(QStringLiteral("roleChip_driver"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(screen, QStringLiteral("Ramesh Yadav")) >= 0, 15000);
         ActionCardView *list = screen->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(rowOf(screen, QStringLiteral("Ramesh Yadav"))).center());
+        QVERIFY(clickOnCard(list, rowOf(screen, QStringLiteral("Ramesh Yadav"))));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QAction *edit = menu->findChild<QAction *>(QStringLiteral("userActionEdit"));

@@ -2,6 +2,7 @@
 // editor as they are drawn at 1280×720, light and dark. The page ground
 // is checked; with QB_SCREENSHOT_DIR set, each picture is also written there.
 #include "screens/screen_fixture.h"
+#include "support/card_clicks.h"
 #include "support/pictures.h"
 
 #include "context/theme_provider.h"
@@ -131,7 +132,7 @@ private slots:
         QTRY_COMPARE(screen->page()->state(), LoadingPage::State::content);
         ActionCardView *list = screen->list();
         const int row = view == u"staff-form-driver" ? 1 : 0;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(row).center());
+        QVERIFY(clickOnCard(list, row));
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         QVERIFY(menu);
         QAction *edit = menu->findChild<QAction *>(QStringLiteral("userActionEdit"));

@@ -8,6 +8,7 @@
 #include "screens/screen_fixture.h"
 #include "core/async.h"
 #include "core/dialogs.h"
+#include "support/card_clicks.h"
 #include "support/list_place.h"
 #include "support/multipart_reader.h"
 #include "support/settle.h"
@@ -143,7 +144,8 @@ class StudentFormSheetTest : public QObject
     StudentForm *openEdit()
     {
         ActionCardView *list = screen->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center());
+        if (!clickOnCard(list, 0))
+            return nullptr;
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return nullptr;
@@ -352,7 +354,7 @@ private slots:
             // The menu of a card the administrator sees, down the list.
             const int shown = list->indexAt(list->viewport()->rect().center()).row();
             QVERIFY(shown > 0);
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(shown).center());
+            QVERIFY(clickOnCard(list, shown));
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(menu);
             QAction *edit = menu->findChild<QAction *>(QStringLiteral("userActionEdit"));

@@ -15,6 +15,7 @@
 #include "support/settle.h"
 #include "widgets/app_feedback.h"
 #include "widgets/elided_label.h"
+#include "widgets/loading_page.h"
 #include "widgets/network_image.h"
 
 #include <QApplication>
@@ -244,6 +245,8 @@ private slots:
                                           {"category", "Sports"}, {"image_url", ""}}.dump()));
         QTRY_COMPARE(toastText(), QStringLiteral("Announcement updated"));
         QTRY_COMPARE(f.requestsTo(kList), 2);
+        // The reload after the save has its answer: the cards below are the new list's.
+        QTRY_VERIFY(!screen()->loadingPage()->isLoading());
 
         // Delete: "Cancel" sends nothing, "Delete" sends the DELETE and reloads.
         f.backend->on("DELETE", kList + QStringLiteral("/1"), CannedReply::json(envelope(nullptr)));

@@ -783,7 +783,7 @@ private slots:
     }
 
     // After a refused or failed "Create Administrator" the keyboard is back in that form, in the
-    // field the refusal is about (else on the button pressed), never in the import form below
+    // field the refusal is about (else in the field the user typed in last), never in the import form below
     // it that Qt hands the focus to while the form is locked; after a success in Full Name.
     void administratorFormKeepsTheKeyboard_data()
     {
@@ -792,8 +792,8 @@ private slots:
         QTest::addColumn<QString>("focused");
         QTest::newRow("e-mail in use") << 422 << "An account with this email already exists." << "adminEmail";
         QTest::newRow("phone in use") << 422 << "An account with this phone number already exists." << "adminPhone";
-        QTest::newRow("server failure") << 500 << "Server Error" << "createAdmin";
-        QTest::newRow("connection dropped") << 0 << QString() << "createAdmin";
+        QTest::newRow("server failure") << 500 << "Server Error" << "adminPhone";
+        QTest::newRow("connection dropped") << 0 << QString() << "adminPhone";
         QTest::newRow("created") << 201 << QString() << "adminName";
     }
     void administratorFormKeepsTheKeyboard()

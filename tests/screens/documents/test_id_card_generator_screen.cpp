@@ -273,6 +273,9 @@ private slots:
         QCOMPARE(screen()->selectedStaffId(), QStringLiteral("109"));
         choose("staffRoleField", QStringLiteral("Teacher"));
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/admin/users")), 3);
+        // The teachers' answer is in: the list the refusal below keeps is theirs.
+        QTRY_VERIFY(!screen()->isLoading());
+        QCOMPARE(screen()->selectedStaffId(), QStringLiteral("109"));
         choose("staffRoleField", QStringLiteral("Driver"));
         QTRY_COMPARE(currentToastText(), QStringLiteral("Unable to load staff: This action is unauthorized."));
         QCOMPARE(screen()->staff().size(), size_t(2)); // the previous list stays

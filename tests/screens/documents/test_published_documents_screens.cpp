@@ -13,6 +13,7 @@
 #include "screens/documents/student_documents_screens.h"
 #include "core/async.h"
 #include "screens/screen_fixture.h"
+#include "support/card_clicks.h"
 #include "support/environment.h"
 #include "support/in_view.h"
 #include "support/pictures.h"
@@ -1058,7 +1059,7 @@ private slots:
         QCOMPARE(openedFile.readAll(), QByteArray("%PDF new card"));
 
         // Download from the card's menu, as PDF.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center());
+        QVERIFY(clickOnCard(list, 0));
         QMenu *menu = nullptr;
         QTRY_VERIFY((menu = screen->findChild<QMenu *>(QStringLiteral("studentDocumentMenu"))) && menu->isVisible());
         menu->findChild<QAction *>(QStringLiteral("studentDocumentDownload"))->trigger();

@@ -17,6 +17,7 @@
 #include "screens/sample_program.h"
 #include "screens/sample_session.h"
 #include "screens/hostel/hostel_registers.h"
+#include "support/card_clicks.h"
 #include "support/workspace_fixture.h"
 #include "support/app_theme_switch.h"
 #include "support/environment.h"
@@ -175,7 +176,7 @@ private slots:
         QTRY_COMPARE(top<HostelRoomListScreen>(), list);
 
         // The empty room goes with one click: nothing is asked.
-        QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, list->list()->menuButtonRect(empty).center());
+        QVERIFY(clickOnCard(list->list(), empty));
         QTRY_COMPARE_WITH_TIMEOUT(f.toastText(), QStringLiteral("Room deleted"), 15000);
         QTRY_COMPARE(list->list()->model()->rowCount(), 3);
         QVERIFY(!f.navigator->findChild<QPushButton *>(QStringLiteral("dialogOk")));

@@ -9,11 +9,14 @@
 #include "screens/hostel/hostel_rooms_screen.h"
 #include "screens/hostel/hostel_sheets.h"
 #include "screens/hostel/sheet_view.h"
+#include "core/overlay.h"
 #include "support/list_place.h"
 #include "support/workspace_fixture.h"
 #include "support/environment.h"
 #include "support/settle.h"
 #include "support/wheel.h"
+#include "support/window_clicks.h"
+#include "support/window_keys.h"
 #include "widgets/action_card_view.h"
 #include "widgets/form_fields.h"
 #include "widgets/loading_page.h"
@@ -397,6 +400,62 @@ private slots:
         for (const RecordedRequest *r : sent("POST"))
             numbers << json::text(json::find(r->json(), "room_number"));
         QCOMPARE(numbers, (QStringList{"A1", "A2", "A2", "A3"}));
+    }
+
+    // A failed add (the server refuses, or cannot be reached) gives the keyboard back to the
+    // field the user was typing in, with nothing selected: the letters typed next go to its end
+    // and replace nothing ("Main Hostel" stays), and a Space is a space, not a closed sheet.
+    void failedAddKeepsTheKeyboardInTheField_data()
+    {
+        QTest::addColumn<QString>("field"); // the field typed in last
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("room number, refused") << "room" << true;
+        QTest::newRow("room number, unreachable") << "room" << false;
+        QTest::newRow("hostel name, refused") << "name" << true;
+        QTest::newRow("hostel name, unreachable") << "name" << false;
+    }
+    void failedAddKeepsTheKeyboardInTheField()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, reachable);
+        serve();
+        CannedReply answer = CannedReply::json(Json{{"success", false}, {"message", "Rooms are locked for the term."}}, 422);
+        answer.dropLine = !reachable;
+        f.backend->on("POST", kRooms, answer);
+        QVERIFY(open());
+        AddHostelSheet *add = openAdd();
+        QVERIFY(add);
+        const ModalHandle handle = Overlay::handleOf(add);
+        QLineEdit *room = add->roomFields().first();
+        QVERIFY(clickInWindow(room).window);
+        QTRY_VERIFY(room->hasFocus());
+        typeInWindow(room, QStringLiteral("101"));
+        QLineEdit *last = room;
+        if (field == u"name") {
+            // Clicked at the end of the name, where the user goes on typing.
+            last = add->nameField();
+            QVERIFY(clickInWindow(last, QPoint(last->width() - 4, last->height() / 2)).window);
+            QTRY_VERIFY(last->hasFocus());
+            typeInWindow(last, QStringLiteral(" A"));
+        }
+        const QString typed = last->text();
+        QVERIFY(clickInWindow(add->saveButton()).window);
+        QTRY_VERIFY_WITH_TIMEOUT(!sent("POST").isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!add->saveButton()->isBusy(), 15000);
+        if (reachable)
+            QTRY_COMPARE(f.toastText(), QStringLiteral("Rooms are locked for the term."));
+        QVERIFY(handle.isOpen());
+
+        QTRY_VERIFY(last->hasFocus());
+        QVERIFY(!last->hasSelectedText());
+        typeInWindow(add, QStringLiteral("xy"));
+        QCOMPARE(last->text(), typed + QStringLiteral("xy"));
+        pressInWindow(add, Qt::Key_Space);
+        QVERIFY(test::drainEvents());
+        QVERIFY(handle.isOpen());
+        QCOMPARE(last->text(), typed + QStringLiteral("xy "));
+        QCOMPARE(room == last ? add->nameField()->text() : room->text(),
+                 room == last ? QStringLiteral("Main Hostel") : QStringLiteral("101"));
     }
 
     void wardenFieldByRole_data()

@@ -510,11 +510,20 @@ private slots:
         QTRY_VERIFY(paintedReturn(desk->loanList(), 0).isEmpty());
         clickReturn(0);
         const int loadsBefore = count("GET", kLoans);
+        const int usersBefore = count("GET", kUsers);
+        const int classesBefore = count("GET", kClasses);
         f.backend->releaseHeld();
         QTRY_COMPARE(toastText(), QStringLiteral("Book returned successfully"));
         QTRY_COMPARE(count("GET", kLoans), loadsBefore + 1);
         QCOMPARE(count("PUT", path), 1);
         QTRY_VERIFY(!paintedReturn(desk->loanList(), 0).isEmpty()); // the row is idle again
+        // A return changes no class and no staff member: the reload asks for neither, and the
+        // issue dialog still offers the staff.
+        QTRY_VERIFY(!desk->page()->isLoading());
+        QVERIFY(f.backend->settle());
+        QCOMPARE(count("GET", kUsers), usersBefore);
+        QCOMPARE(count("GET", kClasses), classesBefore);
+        QVERIFY(!desk->data().staff.empty());
     }
 
     void returnFailureShowsItsText_data()

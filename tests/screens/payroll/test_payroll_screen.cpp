@@ -411,6 +411,8 @@ private slots:
         QVERIFY(f.backend->settle());
         QCOMPARE(countWith("PUT", kBatches + QStringLiteral("/7/slips/71")), 0);
         QCOMPARE(firstEditor()->findChild<QLineEdit *>(field)->text(), text);
+        // The keyboard is back in the field the user typed in, not on the button.
+        QTRY_VERIFY(firstEditor()->findChild<QLineEdit *>(field)->hasFocus());
     }
 
     void generateDraftOpensTheReply()

@@ -1,10 +1,12 @@
 // The register frame with a small register of the test's own, against a loopback backend:
 // the body's spinner, failure, empty and card states, chips and search together, reloads, the
-// status change, the add sheet's body and failures, late replies and paged replies.
+// status change, the add sheet's body and failures, late replies, and paged replies read page by
+// page into a list that grows.
 #include "screens/registers/front_office_frame.h"
 #include "screens/registers/office_register_fixture.h"
 
 #include "core/dialogs.h"
+#include "widgets/failure_bar.h"
 #include "widgets/loading_page.h"
 #include "widgets/server_state.h"
 #include "support/list_place.h"
@@ -18,6 +20,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <memory>
 
 using namespace qb;
 using namespace qb::test;
@@ -527,7 +531,109 @@ private slots:
         QStringList asked;
         for (const RecordedRequest &r : f.backend->requests())
             asked << QString::fromLatin1(r.rawQuery);
-        QCOMPARE(asked, (QStringList{"", "page=2", "page=3"}));
+        QCOMPARE(asked, (QStringList{"per_page=100", "page=2&per_page=100", "page=3&per_page=100"}));
+    }
+
+    // A register of thousands of records from a backend that pages them (per_page up to 100,
+    // 10 rows a page when not asked): the first page's cards show while the later pages are still
+    // held back, before the last page is asked for; then the list grows to every record, each
+    // once, or keeps what came before a page that failed, marked with the failure bar.
+    void pagesGrowTheList_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("failingPage"); // 0: none
+        QTest::addColumn<bool>("addedAtTop");  // a record added at the top once the first page is out
+        QTest::addColumn<int>("shown");
+        QTest::newRow("20,006 records") << 20006 << 0 << false << 20006;
+        QTest::newRow("a record added at the top between pages") << 850 << 0 << true << 850;
+        QTest::newRow("a page that fails") << 1200 << 4 << false << 300;
+    }
+    void pagesGrowTheList()
+    {
+        QFETCH(int, records);
+        QFETCH(int, failingPage);
+        QFETCH(bool, addedAtTop);
+        QFETCH(int, shown);
+        // The backend's list, newest first; ids count down from records.
+        auto ids = std::make_shared<std::vector<int>>();
+        for (int id = records; id >= 1; --id)
+            ids->push_back(id);
+        auto holding = std::make_shared<bool>(true);
+        f.backend->on("GET", kList, [ids, holding, failingPage, addedAtTop](const RecordedRequest &r) {
+            const int per = r.query.hasQueryItem(QStringLiteral("per_page")) ? r.query.queryItemValue(QStringLiteral("per_page")).toInt() : 10;
+            if (per < 1 || per > 100)
+                return CannedReply::json(Json{{"success", false}, {"message", "The per page must be from 1 to 100."}}, 422);
+            const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+            if (page == failingPage)
+                return CannedReply::json(Json{{"success", false}, {"message", "Register offline"}}, 500);
+            const int total = int(ids->size());
+            Json rows = Json::array();
+            for (int i = (page - 1) * per; i < std::min(total, page * per); ++i)
+                rows.push_back(Json{{"id", (*ids)[size_t(i)]}, {"name", "Record " + std::to_string((*ids)[size_t(i)])}});
+            CannedReply reply = CannedReply::json(pageOf(rows, page, (total + per - 1) / per));
+            reply.held = page > 1 && *holding;
+            if (page == 1 && addedAtTop)
+                ids->insert(ids->begin(), total + 1);
+            return reply;
+        });
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        const int lastPage = (records + 99) / 100;
+        QTRY_VERIFY_WITH_TIMEOUT(screen->list()->isVisible() && screen->cards()->rowCount() == 100, 20000);
+        QCOMPARE(screen->cards()->card(0).title, QStringLiteral("Record %1").arg(records));
+        QVERIFY(screen->isLoading()); // the rest still coming
+        for (const RecordedRequest &r : f.backend->requests()) {
+            QCOMPARE(r.query.queryItemValue(QStringLiteral("per_page")), QStringLiteral("100"));
+            QVERIFY2(r.query.queryItemValue(QStringLiteral("page")).toInt() < lastPage, r.rawQuery.constData());
+        }
+        *holding = false;
+        f.backend->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 120000);
+        QCOMPARE(screen->cards()->rowCount(), shown);
+        QSet<QString> titles;
+        for (int row = 0; row < screen->cards()->rowCount(); ++row)
+            titles.insert(screen->cards()->card(row).title);
+        QCOMPARE(int(titles.size()), shown);
+        QCOMPARE(screen->cards()->card(shown - 1).title, QStringLiteral("Record %1").arg(records - shown + 1));
+        auto *page = screen->findChild<LoadingPage *>();
+        QCOMPARE(page->state(), LoadingPage::State::content);
+        QCOMPARE(page->failureBar()->isVisible(), failingPage != 0);
+        QVERIFY(screen->list()->isVisible());
+    }
+
+    // A newer load while the pages of one are coming: the older one's pages are not shown and it
+    // asks for no more, and the newer one lists its own records.
+    void aNewerLoadEndsTheOlder()
+    {
+        auto round = std::make_shared<int>(1);
+        auto holding = std::make_shared<bool>(true);
+        f.backend->on("GET", kList, [round, holding](const RecordedRequest &r) {
+            const int page = std::max(1, r.query.queryItemValue(QStringLiteral("page")).toInt());
+            Json rows = Json::array();
+            for (int i = 0; i < 100; ++i)
+                rows.push_back(Json{{"id", page * 1000 + i}, {"name", "Round " + std::to_string(*round) + " record " + std::to_string(page * 1000 + i)}});
+            CannedReply reply = CannedReply::json(pageOf(rows, page, 12));
+            reply.held = page > 1 && *holding;
+            return reply;
+        });
+        OfficeRegisterScreen *screen = open();
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->cards()->rowCount() == 100, 20000);
+        QVERIFY(f.backend->waitForRequests(5));
+        const int olderAsked = f.backend->count();
+        *round = 2;
+        screen->load();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->cards()->rowCount() == 100 && screen->cards()->card(0).title.startsWith(QStringLiteral("Round 2")), 20000);
+        *holding = false;
+        f.backend->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading(), 60000);
+        QCOMPARE(screen->cards()->rowCount(), 1200);
+        for (int row = 0; row < screen->cards()->rowCount(); ++row)
+            QVERIFY2(screen->cards()->card(row).title.startsWith(QStringLiteral("Round 2")), qPrintable(screen->cards()->card(row).title));
+        // The older load asked for nothing after it was overtaken: its first page and the pages
+        // it had in flight, and the newer load's twelve.
+        QVERIFY(f.backend->settle());
+        QCOMPARE(f.backend->count(), olderAsked + 12);
     }
 };
 

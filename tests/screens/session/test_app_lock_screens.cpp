@@ -6,6 +6,7 @@
 #include "screens/session/app_lock_screens.h"
 #include "support/environment.h"
 #include "support/settle.h"
+#include "support/window_keys.h"
 #include "widgets/form_fields.h"
 
 #include <QCheckBox>
@@ -119,6 +120,18 @@ class AppLockScreensTest : public QObject
         typeInto(f.field(QStringLiteral("pinField")), pin);
         click(f.find(QStringLiteral("unlockButton")));
     }
+    // After a refusal the keyboard is in field: a Backspace and a digit typed through the
+    // window change its end (a PIN field may be full, so the last character goes first).
+    void retypedLandsIn(QLineEdit *field)
+    {
+        QVERIFY(field);
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(!field->hasSelectedText());
+        const QString before = field->text();
+        pressInWindow(field, Qt::Key_Backspace);
+        typeInWindow(field, QStringLiteral("9"));
+        QCOMPARE(field->text(), before.chopped(before.isEmpty() ? 0 : 1) + QStringLiteral("9"));
+    }
     ModalHandle openResetDialog()
     {
         click(f.find(QStringLiteral("resetPinButton")));
@@ -151,18 +164,22 @@ private slots:
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("atFault"); // the field that takes the keyboard
         const QString digits = QStringLiteral("App PIN must contain 4 to 6 digits.");
-        QTest::newRow("four characters with a letter") << "12a4" << "12a4" << digits;
-        QTest::newRow("three digits") << "123" << "123" << digits;
-        QTest::newRow("empty") << "" << "" << digits;
-        QTest::newRow("digits from another script") << "१२३४" << "१२३४" << digits;
-        QTest::newRow("six digits, other confirmation") << "123456" << "654321" << "PIN and confirmation do not match.";
+        const QString pinField = QStringLiteral("createPinField");
+        QTest::newRow("four characters with a letter") << "12a4" << "12a4" << digits << pinField;
+        QTest::newRow("three digits") << "123" << "123" << digits << pinField;
+        QTest::newRow("empty") << "" << "" << digits << pinField;
+        QTest::newRow("digits from another script") << "१२३४" << "१२३४" << digits << pinField;
+        QTest::newRow("six digits, other confirmation") << "123456" << "654321" << "PIN and confirmation do not match."
+                                                        << "confirmPinField";
     }
     void setupChecksBeforeSending()
     {
         QFETCH(QString, pin);
         QFETCH(QString, confirmation);
         QFETCH(QString, shown);
+        QFETCH(QString, atFault);
         openSetup();
         if (QTest::currentTestFailed())
             return;
@@ -170,6 +187,7 @@ private slots:
         QTRY_COMPARE(errorShown(), shown);
         QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kSetupPath), 0);
+        retypedLandsIn(f.field(atFault));
     }
 
     void setupSendsTheTrimmedPin()
@@ -279,6 +297,8 @@ private slots:
         QCOMPARE(f.field(QStringLiteral("pinField"))->text(), pin);
         QVERIFY(f.auth->isAppLocked());
         QCOMPARE(f.pages(), QStringList{QStringLiteral("/app-lock")});
+        // Refused here or by the backend, the PIN field has the keyboard for the next try.
+        retypedLandsIn(f.field(QStringLiteral("pinField")));
     }
 
     void lockUnlocksWithEnter()

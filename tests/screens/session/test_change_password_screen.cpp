@@ -4,6 +4,7 @@
 #include "screens/session/change_password_screen.h"
 #include "services/api_config.h"
 #include "support/environment.h"
+#include "support/window_keys.h"
 #include "widgets/form_fields.h"
 
 #include <QToolButton>
@@ -59,22 +60,26 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("atFault"); // the field that takes the keyboard
         const QString fill = QStringLiteral("Please fill all password fields.");
         const QString length = QStringLiteral("New password must be at least 8 characters.");
         const QString mismatch = QStringLiteral("New password and confirmation do not match.");
-        QTest::newRow("both empty") << "" << "" << fill;
-        QTest::newRow("confirmation empty, long password") << "a long enough password" << "" << fill;
-        QTest::newRow("password empty, short confirmation") << "" << "abc" << fill;
-        QTest::newRow("only spaces") << "        " << "        " << fill;
-        QTest::newRow("seven characters after trimming") << "  abcdefg  " << "  abcdefg  " << length;
-        QTest::newRow("short and different") << "abc" << "xyz" << length;
-        QTest::newRow("differ in letter case") << "Password1" << "password1" << mismatch;
+        const QString password = QStringLiteral("newPasswordField");
+        const QString confirm = QStringLiteral("confirmPasswordField");
+        QTest::newRow("both empty") << "" << "" << fill << password;
+        QTest::newRow("confirmation empty, long password") << "a long enough password" << "" << fill << confirm;
+        QTest::newRow("password empty, short confirmation") << "" << "abc" << fill << password;
+        QTest::newRow("only spaces") << "        " << "        " << fill << password;
+        QTest::newRow("seven characters after trimming") << "  abcdefg  " << "  abcdefg  " << length << password;
+        QTest::newRow("short and different") << "abc" << "xyz" << length << password;
+        QTest::newRow("differ in letter case") << "Password1" << "password1" << mismatch << confirm;
     }
     void checksBeforeSending()
     {
         QFETCH(QString, password);
         QFETCH(QString, confirmation);
         QFETCH(QString, shown);
+        QFETCH(QString, atFault);
         openChange();
         if (QTest::currentTestFailed())
             return;
@@ -83,6 +88,12 @@ private slots:
         QVERIFY(f.backend->settle());
         QCOMPARE(f.requestsTo(kChangePath), 0);
         QCOMPARE(f.pages(), QStringList{QStringLiteral("/change-password")});
+        // The keyboard is in the field at fault: what the user types again lands there.
+        QLineEdit *field = f.field(atFault);
+        QTRY_VERIFY(field->hasFocus());
+        const QString before = field->text();
+        typeInWindow(field, QStringLiteral("Zq9"));
+        QCOMPARE(field->text(), before + QStringLiteral("Zq9"));
     }
 
     void sendsTheTrimmedPasswordAndOpensTheNextPage_data()

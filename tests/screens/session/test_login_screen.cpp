@@ -5,6 +5,7 @@
 #include "services/api_config.h"
 #include "support/environment.h"
 #include "support/settle.h"
+#include "support/window_keys.h"
 #include "widgets/form_fields.h"
 #include "widgets/progress_ring.h"
 
@@ -165,6 +166,14 @@ private slots:
         QVERIFY(f.find(QStringLiteral("signInButton"))->isEnabled());
         QVERIFY(!f.auth->user());
         ApiConfig::setOverride({}, {});
+        // The keyboard is back in the form for the next try, in the password (the identifier
+        // while it is empty): what the user types again lands there, at its end.
+        QLineEdit *again = f.field(identifier.isEmpty() ? QStringLiteral("identifierField") : QStringLiteral("passwordField"));
+        QTRY_VERIFY(again->hasFocus());
+        QVERIFY(!again->hasSelectedText());
+        const QString before = again->text();
+        typeInWindow(again, QStringLiteral("z9"));
+        QCOMPARE(again->text(), before + QStringLiteral("z9"));
     }
 
     // Without a usable keyring the sign-in fails closed: the page says why, no lock screen

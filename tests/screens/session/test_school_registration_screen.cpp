@@ -321,13 +321,15 @@ private slots:
     }
 
     // A redirect to another origin is not followed: the form, the new password and the client
-    // key go nowhere else, and the screen does not report a success.
+    // key go nowhere else. A 303 says the request was taken: the screen confirms it. Any other
+    // says it was not: the screen says the address moved, and reports no success.
     void redirectToAnotherOriginIsNotFollowed_data()
     {
         QTest::addColumn<int>("status");
         QTest::newRow("307") << 307;
         QTest::newRow("308") << 308;
         QTest::newRow("302") << 302;
+        QTest::newRow("303") << 303;
     }
     void redirectToAnotherOriginIsNotFollowed()
     {
@@ -342,8 +344,12 @@ private slots:
         f.backend->on("POST", kRequestsPath, moved);
         fill(validForm());
         submit();
-        QTRY_COMPARE(errorShown(), QStringLiteral("Request failed. Please try again."));
-        QVERIFY(!confirmationShown());
+        if (status == 303) {
+            QTRY_VERIFY(confirmationShown());
+        } else {
+            QTRY_COMPARE(errorShown(), QStringLiteral("The server moved this address, so nothing was stored"));
+            QVERIFY(!confirmationShown());
+        }
         QCOMPARE(f.requestsTo(kRequestsPath), 1);
         QCOMPARE(elsewhere.count(), 0);
     }

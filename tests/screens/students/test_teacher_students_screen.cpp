@@ -9,6 +9,7 @@
 #include "services/school_api_service.h"
 #include "core/async.h"
 #include "core/dialogs.h"
+#include "support/card_clicks.h"
 #include "support/list_place.h"
 #include "support/multipart_reader.h"
 #include "support/settle.h"
@@ -644,7 +645,7 @@ private slots:
         Dialogs::preload(confirm ? Dialogs::Answer::yes() : Dialogs::Answer::no());
         f.backend->clearRequests();
         ActionCardView *list = screen->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->menuButtonRect(0).center());
+        QVERIFY(clickOnCard(list, 0));
         QTRY_COMPARE(Dialogs::pendingAnswers(), 0);
         const Dialogs::Asked asked = Dialogs::asked().last();
         QCOMPARE(asked.title, QStringLiteral("Remove Student"));

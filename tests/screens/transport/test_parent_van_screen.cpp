@@ -403,15 +403,19 @@ private slots:
         ParentVanScreen *screen = openReporting();
         QVERIFY(screen);
         QTRY_COMPARE(liveReports(), 1);
+        QSignalSpy decided(screen->reporter(), &ParentPositionReporter::reportEnded);
         f.backend->on("POST", kSaveLocation, CannedReply::json(Json{{"success", false}, {"message", "Busy"}}, 503));
         f.fake.clock->advance(25000);
         emit f.fake.geolocation->positionUpdated(GeoPosition{30.73, 76.73, 5, {}});
         QTRY_COMPARE(liveReports(), 2);
+        // The failed report has had its answer: an update now is not one arriving while it runs.
+        QTRY_COMPARE(decided.size(), 1);
         // The failure did not count: the next update is sent at once.
         f.backend->on("POST", kSaveLocation, CannedReply::json(envelope(Json::object())));
         f.fake.clock->advance(1000);
         emit f.fake.geolocation->positionUpdated(GeoPosition{30.74, 76.74, 5, {}});
         QTRY_COMPARE(liveReports(), 3);
+        QCOMPARE(f.lastTo(kSaveLocation)->json()["latitude"], Json(30.74));
     }
 
     void refusedAtSetUpSendsNothing()

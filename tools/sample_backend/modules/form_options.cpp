@@ -1,7 +1,12 @@
 // The students the workspace form offers: GET "/meta/students", every pupil of the caller's
-// school (a teacher's: those of her own classes), or with "?class_id=" those of one class. Parents pick from their own children in the
-// app and are refused here. For the staff who manage students each row carries its parent's
-// contact, {"parent": {"name", "email", "phone"}}, which their edit form starts from.
+// school (a teacher's: those of her own classes), or with "?class_id=" those of one class. Only
+// the accounts whose screens pick students read it (kPickers): the staff who manage students,
+// teachers, the library's people (the issue and reservation forms), the hostel warden and the
+// security guard (the hostel's gate, visitor and leave forms, the gate passes). Parents pick
+// from their own children in the app and are refused, as are the accounts whose screens hold no
+// student picker (accountant, driver, mess manager, hostel maintenance staff). For the staff who
+// manage students each row carries its parent's contact, {"parent": {"name", "email",
+// "phone"}}, which their edit form starts from.
 //
 //   class_students.json  [{"id", "name", "class_id", "class_name", "section", "roll_no"}] (shared
 //                        with the attendance module)
@@ -14,6 +19,10 @@ namespace {
 using namespace qb::sample;
 using qb::Json;
 namespace json = qb::json;
+
+const std::initializer_list<const char *> kPickers = {"admin",     "super_admin",   "receptionist",  "office_executive",
+                                                      "teacher",   "librarian",     "library_staff", "hostel_warden",
+                                                      "security_guard"};
 
 void addParentContact(Call &call, Collection &accounts, Json &row)
 {
@@ -36,7 +45,7 @@ QB_SAMPLE_MODULE(form_options)
     Collection &accounts = m.collection(QStringLiteral("staff_accounts"));
     Collection &classes = m.collection(QStringLiteral("classes"));
     m.route("GET", QStringLiteral("/meta/students"), [&students, &accounts, &classes](Call &call) {
-        if (call.role() == QLatin1String("parent"))
+        if (!call.hasRole(kPickers))
             throw ApiError{403, QStringLiteral("This action is unauthorized.")};
         const QString wanted = call.query(QStringLiteral("class_id")).trimmed();
         const bool teacher = call.role() == QLatin1String("teacher");

@@ -5,7 +5,10 @@
 # and, once per test run, through the fixture tests:
 #   wine_run.sh --start                     make a new prefix and start its X display and server
 #   wine_run.sh --stop                      end both and remove the prefix
-# QB_WINE_DIR names the folder for the prefix and its state (made by --start).
+# QB_WINE_DIR names the folder for the prefix and its state (made by --start). Wine keeps its
+# server's socket and lock in a folder of its own under TMPDIR: --start makes a short one in the
+# temp folder for it (a socket's path must stay short), names it in QB_WINE_DIR, and --stop
+# removes it with the prefix, so a run leaves nothing in the temp folder.
 set -euo pipefail
 
 dir=${QB_WINE_DIR:?QB_WINE_DIR must name the folder for the wine prefix}
@@ -23,6 +26,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME="$dir/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache" \
   XDG_STATE_HOME="$HOME/.local/state"
+# The temp folder wine's server was started with, made by --start in the caller's temp folder.
+caller_tmp=${TMPDIR:-/tmp}
+if [ -s "$dir/tmpdir" ]; then
+  export TMPDIR="$(cat "$dir/tmpdir")"
+fi
 # Without a UTF-8 locale wine cannot hand non-ASCII arguments to the program.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY
@@ -41,10 +49,17 @@ wait_for() {
 
 stop() {
   if [ -d "$WINEPREFIX" ]; then
+    # Ended, and waited for: it removes its socket as it goes.
     "$server" -k >/dev/null 2>&1 || true
+    "$server" -w >/dev/null 2>&1 || true
   fi
   if [ -f "$dir/xvfb.pid" ]; then
     kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+  fi
+  if [ -s "$dir/tmpdir" ]; then
+    case "$(cat "$dir/tmpdir")" in
+      */quillbury-wine-*) rm -rf "$(cat "$dir/tmpdir")" ;;
+    esac
   fi
   rm -rf "$dir"
 }
@@ -54,6 +69,8 @@ display_ready() { [ -s "$dir/display" ]; }
 start() {
   stop
   mkdir -p "$dir" "$HOME"
+  mktemp -d "$caller_tmp/quillbury-wine-XXXXXX" >"$dir/tmpdir"
+  export TMPDIR="$(cat "$dir/tmpdir")"
   for tool in "$loader" "$server"; do
     [ -x "$tool" ] || { echo "wine_run.sh: $tool is missing (packages wine and wine64)" >&2; exit 1; }
   done

@@ -193,29 +193,36 @@ QSet<qint64> classesTaughtBy(Collection &classes, qint64 schoolId, qint64 teache
     return ids;
 }
 
-ApiReply listReply(Call &call, std::vector<Json> rows, Paging paging, int perPage, int maxPerPage)
+ApiReply listReply(Call &call, qint64 count, const std::function<Json(qint64)> &row, Paging paging, int perPage,
+                   int maxPerPage)
 {
     const auto page = queryNumber(call, "page", QStringLiteral("page"), 1'000'000);
     const auto size = queryNumber(call, "per_page", QStringLiteral("per page"), maxPerPage);
     const bool asPage = paging == Paging::Always || (paging == Paging::WhenAsked && (page || size));
     if (!asPage) {
         Json list = Json::array();
-        for (Json &row : rows)
-            list.push_back(std::move(row));
+        for (qint64 i = 0; i < count; ++i)
+            list.push_back(row(i));
         return ok(std::move(list));
     }
     const qint64 per = size.value_or(perPage);
-    const qint64 total = static_cast<qint64>(rows.size());
     const qint64 current = page.value_or(1);
-    const qint64 last = std::max<qint64>(1, (total + per - 1) / per);
+    const qint64 last = std::max<qint64>(1, (count + per - 1) / per);
     Json list = Json::array();
-    for (qint64 i = (current - 1) * per; i < std::min(total, current * per); ++i)
-        list.push_back(std::move(rows[static_cast<size_t>(i)]));
+    for (qint64 i = (current - 1) * per; i < std::min(count, current * per); ++i)
+        list.push_back(row(i));
     return ok(Json{{"data", std::move(list)},
                    {"current_page", current},
                    {"last_page", last},
                    {"per_page", per},
-                   {"total", total}});
+                   {"total", count}});
+}
+
+ApiReply listReply(Call &call, std::vector<Json> rows, Paging paging, int perPage, int maxPerPage)
+{
+    return listReply(
+        call, static_cast<qint64>(rows.size()), [&rows](qint64 i) { return std::move(rows[static_cast<size_t>(i)]); }, paging,
+        perPage, maxPerPage);
 }
 
 namespace {
@@ -274,10 +281,10 @@ struct ResourceHandlers
     {
         requireReader(call);
         const qint64 school = call.schoolId();
-        std::vector<Json> rows;
         std::vector<Json *> records = r.collection->records(school);
         if (r.newestFirst)
             std::reverse(records.begin(), records.end());
+        std::vector<const Json *> kept;
         for (Json *record : records) {
             bool keep = visible(call, *record);
             for (const QString &key : r.filterKeys) {
@@ -286,9 +293,13 @@ struct ResourceHandlers
                 keep = json::text(json::find(*record, ss(key))) == call.query(key).trimmed();
             }
             if (keep)
-                rows.push_back(present(call, *record));
+                kept.push_back(record);
         }
-        return listReply(call, std::move(rows), r.paging, r.perPage, r.maxPerPage);
+        // Only the rows of the page asked for are presented (copied, their files' addresses
+        // added): a page of a long register costs its own rows.
+        return listReply(
+            call, static_cast<qint64>(kept.size()), [&](qint64 i) { return present(call, *kept[static_cast<size_t>(i)]); },
+            r.paging, r.perPage, r.maxPerPage);
     }
 
     ApiReply show(Call &call) const { return ok(present(call, record(call))); }

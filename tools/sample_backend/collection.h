@@ -166,6 +166,10 @@ std::vector<ResourceRoute> resourceRoutes(const Resource &resource);
 
 // The list reply for rows, as a page object when paging asks for it (422 for a bad page).
 ApiReply listReply(Call &call, std::vector<Json> rows, Paging paging, int perPage, int maxPerPage);
+// The same for a list of count rows, each made by row(i) only when the reply holds it: a page of
+// a long list makes only its own rows.
+ApiReply listReply(Call &call, qint64 count, const std::function<Json(qint64)> &row, Paging paging, int perPage,
+                   int maxPerPage);
 
 // The ids of the classes (classes.json) whose class teacher the account is.
 QSet<qint64> classesTaughtBy(Collection &classes, qint64 schoolId, qint64 teacherId);

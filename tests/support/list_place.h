@@ -42,6 +42,14 @@ inline QString scrollable(const QAbstractScrollArea *area)
     return {};
 }
 
+// Turns the wheel a notch towards the user over area's viewport, once something there takes it:
+// a list just reloaded can still have its page's cover or a closing sheet over it for a moment,
+// and a turn nobody takes is turned again, not counted. False when nobody took one in time.
+inline bool wheelTaken(QAbstractScrollArea *area)
+{
+    return QTest::qWaitFor([area] { return turnWheel(area->viewport(), -1); });
+}
+
 } // namespace list_place_detail
 
 // Empty when the whole of rect, in owner's coordinates, is in view: owner shown, and the rect
@@ -84,7 +92,7 @@ inline QString scrollable(const QAbstractScrollArea *area)
     if (QString why = list_place_detail::scrollable(area); !why.isEmpty())
         return {-1, why};
     for (int turn = 0; turn < notches; ++turn)
-        if (!turnWheel(area->viewport(), -1))
+        if (!list_place_detail::wheelTaken(area))
             return {area->verticalScrollBar()->value(), QStringLiteral("nobody took the wheel over %1").arg(list_place_detail::nameOf(area))};
     const int value = area->verticalScrollBar()->value();
     if (value <= 0)
@@ -99,7 +107,7 @@ inline QString scrollable(const QAbstractScrollArea *area)
         return {-1, why};
     QScrollBar *bar = area->verticalScrollBar();
     for (int turn = 0; turn < mostNotches && bar->value() < bar->maximum(); ++turn)
-        if (!turnWheel(area->viewport(), -1))
+        if (!list_place_detail::wheelTaken(area))
             return {bar->value(), QStringLiteral("nobody took the wheel over %1").arg(list_place_detail::nameOf(area))};
     if (bar->value() <= 0)
         return {bar->value(), QStringLiteral("%1 did not move down under the wheel").arg(list_place_detail::nameOf(area))};

@@ -320,19 +320,15 @@ void StudentForm::buildParentChoice(QWidget *body)
     m_parent->addItem(QString(), QVariant());
     // Thousands of parents go in as one insertion: added one by one, each would tell the list,
     // the drop-down and their watchers of a new row, and restart the list's layout timer.
-    if (auto *model = qobject_cast<QStandardItemModel *>(m_parent->model())) {
-        QList<QStandardItem *> rows;
-        rows.reserve(m_target.parents.size());
-        for (const auto &[text, id] : std::as_const(m_target.parents)) {
-            auto *row = new QStandardItem(text);
-            row->setData(id, Qt::UserRole);
-            rows.append(row);
-        }
-        model->invisibleRootItem()->appendRows(rows);
-    } else {
-        for (const auto &[text, id] : std::as_const(m_target.parents))
-            m_parent->addItem(text, id);
+    // A drop-down made here keeps its own model, a QStandardItemModel.
+    QList<QStandardItem *> rows;
+    rows.reserve(m_target.parents.size());
+    for (const auto &[text, id] : std::as_const(m_target.parents)) {
+        auto *row = new QStandardItem(text);
+        row->setData(id, Qt::UserRole);
+        rows.append(row);
     }
+    static_cast<QStandardItemModel *>(m_parent->model())->invisibleRootItem()->appendRows(rows);
     connect(m_parent, &QComboBox::currentIndexChanged, this, [this] {
         const QVariant data = m_parent->currentData();
         m_values.parentId = data.isValid() ? std::optional<qint64>(data.toLongLong()) : std::nullopt;

@@ -156,17 +156,24 @@ void CardListView::doItemsLayout()
 {
     m_layoutRan = true;
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const bool measuresRows = m_measures && !uniformItemSizes();
+    const int perBatch = m_measures ? m_measures->rowsWithin(kBatchMs) : rows;
+    // The rows that stood whole in the viewport when the scroll bar was let go take its room now:
+    // a screenful, laid out at once (in batches they would hold the bar again, and let it go
+    // again when they end).
+    const bool screenful = m_rowsThatFit >= 0 && rows <= m_rowsThatFit;
+    m_rowsThatFit = -1;
+    if (!screenful && measuresRows && m_measures->unmeasuredRows(viewport()->width()) > perBatch)
+        holdScrollBar();
     const int width = viewport()->width();
     m_laidOutWidth = width;
-    const int unmeasured = m_measures && !uniformItemSizes() ? m_measures->unmeasuredRows(width) : 0;
-    const int perBatch = m_measures ? m_measures->rowsWithin(kBatchMs) : rows;
-    if (unmeasured <= perBatch) {
+    const int unmeasured = measuresRows ? m_measures->unmeasuredRows(width) : 0;
+    if (screenful || unmeasured <= perBatch) {
         m_keptPosition = -1;
         m_batching = false;
         setLayoutMode(SinglePass);
         QListView::doItemsLayout();
-        if (rows > 0)
-            m_rowHeightSeen = double(contentsSize().height()) / rows;
+        endBatches();
         return;
     }
     // The first batch reaches the rows on screen, and those down to the place scrolled to as far
@@ -215,7 +222,7 @@ void CardListView::scrollTo(const QModelIndex &index, ScrollHint hint)
             m_batching = false;
             setLayoutMode(SinglePass);
             QListView::doItemsLayout();
-            finishBatches();
+            endBatches();
         }
     }
     QListView::scrollTo(index, hint);
@@ -315,12 +322,41 @@ void CardListView::finishBatches()
     if (!m_measures || m_measures->unmeasuredRows(viewport()->width()) > 0)
         return;
     // Every row is laid out.
+    endBatches();
+}
+
+void CardListView::endBatches()
+{
     m_keptPosition = -1;
     m_batching = false;
     setLayoutMode(SinglePass);
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
     if (rows > 0)
         m_rowHeightSeen = double(contentsSize().height()) / rows;
+    releaseScrollBar(rows);
+}
+
+void CardListView::holdScrollBar()
+{
+    // Only a bar that comes and goes by itself is held; a screen that chose otherwise keeps its
+    // choice.
+    if (m_barHeld || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded)
+        return;
+    m_barHeld = true;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void CardListView::releaseScrollBar(int rows)
+{
+    if (!m_barHeld)
+        return;
+    m_barHeld = false;
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn)
+        return; // the screen has chosen since
+    // Rows that need no bar: it goes, and the rows are laid out again at the width it leaves.
+    if (verticalScrollBar()->maximum() <= 0)
+        m_rowsThatFit = rows;
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void CardListView::resizeEvent(QResizeEvent *event)

@@ -15,6 +15,11 @@
 //   new layout (a reload, a search), as Qt's own layout keeps it.
 // - It lays the rows out again when its width changes, so the cards below one that grew move
 //   down with it.
+// - While the batches run, the vertical scroll bar stays shown (unless the screen chose a bar of
+//   its own), so the rows keep one width: a bar shown by one batch and hidden again by the new
+//   layout its room called for would start the batches over from the top, time after time,
+//   whenever a first batch does not fill the viewport (cards that take long to measure on a busy
+//   machine).
 //
 // Rows are as wide as the viewport (widgets/list_rows.h) and scroll by pixel; nothing scrolls
 // sideways.
@@ -180,6 +185,12 @@ private:
     void keepPlace();
     // Back to laying out at once when the batches have reached the last row.
     void finishBatches();
+    // Back to laying out at once (every row laid out, or about to be).
+    void endBatches();
+    // The scroll bar shown from the first batch to the last; let go with the batches. A list
+    // that turns out to need no bar is laid out once more, at once, at the width it leaves.
+    void holdScrollBar();
+    void releaseScrollBar(int rows);
 
     QPointer<RowMeasures> m_measures;
     int m_laidOutWidth = -1;
@@ -192,6 +203,10 @@ private:
     // layout ran inside the timer event being handled (such an event is not the batch timer's).
     int m_batchTimer = 0;
     bool m_layoutRan = false;
+    // The scroll bar shown for the batches, and the rows that fitted the viewport when it was
+    // let go (-1: none), laid out at once when the bar's room comes to them.
+    bool m_barHeld = false;
+    int m_rowsThatFit = -1;
 };
 
 } // namespace qb

@@ -10,6 +10,7 @@
 #include "widgets/record_list_model.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <functional>
 #include <QtTest>
@@ -22,6 +23,8 @@ namespace {
 const QColor kGround(0xC0, 0xC8, 0xD0); // the viewport's ground between the cards
 // How long a list of 20,000 may take to lay out on a busy machine (some seconds on a quiet one).
 constexpr int kPatienceMs = 120'000;
+// A list of cards that take long to measure: more rows than one batch of them.
+constexpr int kDearCards = 40;
 
 // A card with pills: a few on every third record, many long ones on the others.
 ActionCard cardOf(const Json &record)
@@ -184,6 +187,76 @@ private slots:
         const QRect pill = ActionCardDelegate::pillRects(shown, last.width()).last().translated(last.topLeft());
         QVERIFY(pill.bottom() < card.bottom());
         QVERIFY(!near(end.pixelColor(pill.left() + 2, pill.center().y()), Qt::white, 4));
+    }
+
+    // Cards dear to measure come in batches of a few rows. When the first batch does not fill
+    // the viewport, the scroll bar shows only with a later one and takes its room from the rows'
+    // width: the batches still go on to the last row and end, rather than starting again from the
+    // top each time the bar comes and goes. A list that turns out to fit needs no bar at the end,
+    // and its cards take the whole width.
+    void smallBatchesEndThoughTheScrollBarComesWithALaterOne_data()
+    {
+        QTest::addColumn<int>("halfCardsShown");
+        QTest::addColumn<bool>("barAtTheEnd");
+        QTest::newRow("six and a half cards in the viewport") << 13 << true;
+        QTest::newRow("all of them") << 2 * kDearCards + 1 << false;
+    }
+    void smallBatchesEndThoughTheScrollBarComesWithALaterOne()
+    {
+        QFETCH(int, halfCardsShown);
+        QFETCH(bool, barAtTheEnd);
+        bool dear = false;
+        RecordListModel model;
+        ActionCardView view{[&dear](const Json &record) {
+            if (dear) {
+                // As long as a card with a photo and many pills takes on a loaded machine.
+                QElapsedTimer spent;
+                spent.start();
+                while (spent.nsecsElapsed() < 4'000'000) {
+                }
+            }
+            ActionCard card;
+            card.avatarText = QStringLiteral("S");
+            card.title = QStringLiteral("Student %1").arg(record.value("n", 0));
+            card.lines << QStringLiteral("Class 4 B");
+            return card;
+        }};
+        model.setRecords(recordsOf(kDearCards));
+        view.setModel(&model);
+        view.resize(560, 480);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QScrollBar *bar = view.verticalScrollBar();
+        const auto laidOut = [&] {
+            return view.cardDelegate()->measures()->unmeasuredRows(view.viewport()->width()) == 0 && !view.isLayingOut();
+        };
+        QTRY_VERIFY(laidOut() && bar->isVisible());
+        const int rowHeight = view.visualRect(model.index(0, 0)).height();
+        QVERIFY(rowHeight > 0);
+        // Measuring every card once more teaches the list what a card costs now (already in
+        // batches that may not fill the viewport).
+        // The waits below are bounded by the clock (a wait counted in turns of the event loop
+        // would last as long as the batches start over, each turn measuring dear cards).
+        dear = true;
+        model.setRecords(recordsOf(kDearCards));
+        QVERIFY(QTest::qWaitFor(laidOut, kPatienceMs / 4));
+        view.resize(560, view.height() - view.viewport()->height() + rowHeight * halfCardsShown / 2);
+        model.setRecords(recordsOf(kDearCards));
+        QTRY_VERIFY(view.visualRect(model.index(0, 0)).isValid());
+        QVERIFY(view.isLayingOut());
+        QVERIFY2(QTest::qWaitFor([&] { return laidOut() && bar->isVisible() == barAtTheEnd; }, kPatienceMs / 4),
+                 qPrintable(QStringLiteral("%1: the row at the foot %2, the bar %3")
+                                .arg(laidOut() ? "laid out" : "still laying out")
+                                .arg(view.indexAt(QPoint(40, view.viewport()->height() - 2)).row())
+                                .arg(bar->isVisible() ? "shown" : "hidden")));
+        // Every card has its place, as wide as the viewport, one under another.
+        for (int i = 0; i < kDearCards; ++i) {
+            const QRect row = view.visualRect(model.index(i, 0));
+            QCOMPARE(row.height(), rowHeight);
+            QCOMPARE(row.width(), view.viewport()->width());
+            QCOMPARE(row.top() + bar->value(), i * rowHeight);
+        }
+        QCOMPARE(bar->maximum(), barAtTheEnd ? kDearCards * rowHeight - view.viewport()->height() : 0);
     }
 
     // Code that scrolls to a row the batches have not reached (a row to act on, a new record) finds

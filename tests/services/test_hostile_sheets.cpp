@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -46,7 +47,8 @@ constexpr long kTextGrowthMb = 300;
 // names as written and words its own failure, so such a read holds a tag and a chunk or two
 // of the part, a few MB (expanded names took 1.3 GB, reading a broken part again 300 MB).
 constexpr long kPartGrowthMb = 50;
-// How far the resident size may stay above where it was once a read has ended.
+// How far the resident size may stay above where it was once a read has ended, both measured
+// once the allocator has given back the memory it keeps for later (residentHeldKb).
 constexpr long kAllowedKeptMb = 50;
 // A read still running after this long is taken as hung. It guards against a read that never
 // ends, not a slow one: the sanitizer build on a loaded machine has taken over 120 s for a
@@ -89,6 +91,32 @@ long residentKb(pid_t pid)
     return fields.size() > 1 ? fields.at(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QB_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QB_TEST_ASAN 1
+#endif
+#endif
+#ifdef QB_TEST_ASAN
+// The sanitizer's own call (its header is not installed with the compiler).
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+// This process's resident size once its allocator has handed the free memory it keeps for later
+// back to the system: the sanitizer's quarantine of freed blocks and its caches, glibc's free
+// pages. Without that the size depends on when the allocator last gave pages back, a matter of
+// time on the sanitizer's part, and swung by some MB on a loaded machine with nothing kept.
+long residentHeldKb()
+{
+#ifdef QB_TEST_ASAN
+    __sanitizer_purge_allocator();
+#else
+    malloc_trim(0);
+#endif
+    return residentKb(getpid());
+}
+
 struct Measured
 {
     QString outcome;
@@ -126,11 +154,11 @@ Child startRead(Importer importer, const QString &path)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        const long residentBefore = residentKb(getpid());
+        const long residentBefore = residentHeldKb();
         const QString outcome = readThrough(importer, path);
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        const long kept = residentKb(getpid()) - residentBefore;
+        const long kept = residentHeldKb() - residentBefore;
         const QByteArray report = QByteArray::number(qlonglong(after.ru_maxrss - before.ru_maxrss)) + ' ' + QByteArray::number(qlonglong(kept))
                                   + '\n' + outcome.toUtf8();
         qsizetype written = 0;

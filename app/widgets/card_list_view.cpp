@@ -234,15 +234,8 @@ QModelIndex CardListView::indexAt(const QPoint &point) const
         return QListView::indexAt(point);
     // The rows laid out stand one under another from the first: the first whose bottom is at or
     // below the point is the one it may fall on.
-    int low = 0, high = firstRowNotLaidOut();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (visualRect(model()->index(middle, modelColumn(), rootIndex())).bottom() < point.y())
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    const QModelIndex found = model()->index(low, modelColumn(), rootIndex());
+    const int row = firstRowWhere(firstRowNotLaidOut(), [&](const QRect &place) { return place.bottom() >= point.y(); });
+    const QModelIndex found = model()->index(row, modelColumn(), rootIndex());
     return found.isValid() && visualRect(found).contains(point) ? found : QModelIndex();
 }
 
@@ -251,13 +244,18 @@ int CardListView::firstRowNotLaidOut() const
     // The batches lay the rows out from the first one down: the rows laid out are those before
     // the first without a place.
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
-    int low = 0, high = rows;
+    return firstRowWhere(rows, [](const QRect &place) { return !place.isValid(); });
+}
+
+int CardListView::firstRowWhere(int end, const std::function<bool(const QRect &)> &holds) const
+{
+    int low = 0, high = end;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (visualRect(model()->index(middle, modelColumn(), rootIndex())).isValid())
-            low = middle + 1;
-        else
+        if (holds(visualRect(model()->index(middle, modelColumn(), rootIndex()))))
             high = middle;
+        else
+            low = middle + 1;
     }
     return low;
 }

@@ -28,6 +28,7 @@
 #include <QListView>
 #include <QPointer>
 
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -181,6 +182,9 @@ protected:
 private:
     // The first row the batches have not laid out yet (the row count when all are).
     int firstRowNotLaidOut() const;
+    // The first of the rows before end whose place holds (end when none does), for a test that
+    // fails for the rows before that one and holds for those after it: a binary search.
+    int firstRowWhere(int end, const std::function<bool(const QRect &)> &holds) const;
     // Goes back to the kept scroll position once the rows down to it are laid out.
     void keepPlace();
     // Back to laying out at once when the batches have reached the last row.

@@ -346,6 +346,8 @@ private slots:
         QTRY_COMPARE(f.requestsTo(kSummary), loads + 1);
         QTRY_VERIFY(!screen()->isLoading());
         QTRY_COMPARE(shownNames().first(), QStringLiteral("Smart board"));
+        // On a loaded machine the cards come in batches; the place is given back once they reach it.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLayingOut(), 60000);
         QVERIFY(drainEvents());
         const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));

@@ -490,6 +490,8 @@ private slots:
         QTRY_VERIFY(listLoads().size() > loads);
         QTRY_COMPARE(toastText(), adding ? QStringLiteral("Teacher account created successfully") : QStringLiteral("Teacher account updated successfully"));
         QTRY_VERIFY(!screen->page()->isLoading());
+        // On a loaded machine the cards come in batches; the place is given back once they reach it.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLayingOut(), 60000);
         QVERIFY(drainEvents());
         const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));

@@ -370,6 +370,8 @@ private slots:
         QTRY_COMPARE(f.requestsTo(QStringLiteral("/api/meta/students")), loads + 1);
         QTRY_COMPARE(toastText(), adding ? QStringLiteral("Student added successfully") : QStringLiteral("Student updated successfully"));
         QTRY_VERIFY(!screen->page()->isLoading());
+        // On a loaded machine the cards come in batches; the place is given back once they reach it.
+        QTRY_VERIFY_WITH_TIMEOUT(!list->isLayingOut(), 60000);
         QVERIFY(drainEvents());
         const QString wrong = adding ? notAtTop(list) : placeNotKept(list, scrolled);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));

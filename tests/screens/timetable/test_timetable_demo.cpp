@@ -369,7 +369,8 @@ private slots:
         shoot(QStringLiteral("add-subject"));
         click(f.find<QPushButton>(QStringLiteral("addSubjectAdd")));
         QTRY_VERIFY(!f.find<QLineEdit>(QStringLiteral("addSubjectName")));
-        QCOMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Robotics"));
+        // The cell takes the new subject once the dialog has handed it over, a moment after it went.
+        QTRY_COMPARE(f.find<TimetablePickerTile>(QStringLiteral("cellSubjectField"))->value(), QStringLiteral("Robotics"));
         bool stored = false;
         for (const Json &subject : m_sample.call("GET", QStringLiteral("/subjects"), nullptr, f.auth->accessToken().value_or(QString())).data())
             stored = stored || json::text(json::find(subject, "name")) == QLatin1String("Robotics");
